@@ -1,0 +1,76 @@
+#include "ProbeCore/ProbeEvent.hpp"
+
+#include "ProbeCore/Text.hpp"
+
+#include <utility>
+
+namespace probe {
+namespace {
+
+bool sameText(const std::optional<std::string>& lhs, const std::optional<std::string>& rhs) {
+    if (lhs.has_value() != rhs.has_value()) {
+        return false;
+    }
+    return !lhs || canonicallyEquivalent(*lhs, *rhs);
+}
+
+} // namespace
+
+ProbeEvent::ProbeEvent(Kind type, std::int64_t ts, std::optional<std::string> bundleId,
+                       std::optional<std::string> app, std::optional<std::int32_t> pid,
+                       std::optional<std::string> title, std::optional<std::string> url,
+                       std::optional<std::string> pageTitle, std::optional<bool> isPrivate,
+                       std::optional<bool> accessibility)
+    : type(type), ts(ts), bundleId(std::move(bundleId)), app(std::move(app)), pid(pid),
+      title(std::move(title)), url(std::move(url)), pageTitle(std::move(pageTitle)),
+      isPrivate(isPrivate), accessibility(accessibility) {}
+
+bool operator==(const ProbeEvent& lhs, const ProbeEvent& rhs) {
+    return lhs.v == rhs.v && lhs.type == rhs.type && lhs.ts == rhs.ts && lhs.pid == rhs.pid &&
+           lhs.isPrivate == rhs.isPrivate && lhs.accessibility == rhs.accessibility &&
+           sameText(lhs.bundleId, rhs.bundleId) && sameText(lhs.app, rhs.app) &&
+           sameText(lhs.title, rhs.title) && sameText(lhs.url, rhs.url) &&
+           sameText(lhs.pageTitle, rhs.pageTitle);
+}
+
+bool ProbeEvent::hasSameState(const ProbeEvent& as) const {
+    // Compares in place of copying both events with ts set to 0; the result is the same.
+    if (ts == as.ts) {
+        return *this == as;
+    }
+    ProbeEvent other = as;
+    other.ts = ts;
+    return *this == other;
+}
+
+ProbeEvent ProbeEvent::redactedIfPrivate() const {
+    ProbeEvent copy = *this;
+    if (isPrivate == true) {
+        copy.title.reset();
+        copy.url.reset();
+        copy.pageTitle.reset();
+    }
+    return copy;
+}
+
+std::string_view text(ProbeEvent::Kind kind) {
+    switch (kind) {
+    case ProbeEvent::Kind::focus:
+        return "focus";
+    case ProbeEvent::Kind::status:
+        return "status";
+    }
+    return "focus";
+}
+
+std::optional<ProbeEvent::Kind> kindFromText(std::string_view text) {
+    if (text == "focus") {
+        return ProbeEvent::Kind::focus;
+    }
+    if (text == "status") {
+        return ProbeEvent::Kind::status;
+    }
+    return std::nullopt;
+}
+
+} // namespace probe

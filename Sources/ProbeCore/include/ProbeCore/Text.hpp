@@ -1,0 +1,26 @@
+// Unicode helpers for texts that come from other processes and may be anything.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace probe {
+
+// The text with every invalid UTF-8 sequence replaced by U+FFFD (one per maximal invalid
+// subpart, as Unicode recommends). Valid input comes back byte for byte.
+[[nodiscard]] std::string repairedUtf8(std::string_view text);
+
+[[nodiscard]] bool isValidUtf8(std::string_view text);
+
+// Canonical equivalence: a precomposed letter equals its base letter plus combining mark.
+// Invalid UTF-8 is compared as its repaired form, which is what a line would carry.
+[[nodiscard]] bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs);
+
+// U+0009..U+000D, U+0085 and the general categories Zs, Zl, Zp.
+[[nodiscard]] bool isWhiteSpaceOrNewline(char32_t codePoint);
+
+// The text without white space and line breaks at either end. Bytes that are not valid
+// UTF-8 count as content and are kept.
+[[nodiscard]] std::string_view trimmedWhiteSpaceAndNewlines(std::string_view text);
+
+} // namespace probe
