@@ -14,6 +14,15 @@ bool sameText(const std::optional<std::string>& lhs, const std::optional<std::st
     return !lhs || canonicallyEquivalent(*lhs, *rhs);
 }
 
+// Every field but ts.
+bool sameState(const ProbeEvent& lhs, const ProbeEvent& rhs) {
+    return lhs.v == rhs.v && lhs.type == rhs.type && lhs.pid == rhs.pid &&
+           lhs.isPrivate == rhs.isPrivate && lhs.accessibility == rhs.accessibility &&
+           sameText(lhs.bundleId, rhs.bundleId) && sameText(lhs.app, rhs.app) &&
+           sameText(lhs.title, rhs.title) && sameText(lhs.url, rhs.url) &&
+           sameText(lhs.pageTitle, rhs.pageTitle);
+}
+
 } // namespace
 
 ProbeEvent::ProbeEvent(Kind type, std::int64_t ts, std::optional<std::string> bundleId,
@@ -26,22 +35,11 @@ ProbeEvent::ProbeEvent(Kind type, std::int64_t ts, std::optional<std::string> bu
       isPrivate(isPrivate), accessibility(accessibility) {}
 
 bool operator==(const ProbeEvent& lhs, const ProbeEvent& rhs) {
-    return lhs.v == rhs.v && lhs.type == rhs.type && lhs.ts == rhs.ts && lhs.pid == rhs.pid &&
-           lhs.isPrivate == rhs.isPrivate && lhs.accessibility == rhs.accessibility &&
-           sameText(lhs.bundleId, rhs.bundleId) && sameText(lhs.app, rhs.app) &&
-           sameText(lhs.title, rhs.title) && sameText(lhs.url, rhs.url) &&
-           sameText(lhs.pageTitle, rhs.pageTitle);
+    return lhs.ts == rhs.ts && sameState(lhs, rhs);
 }
 
-bool ProbeEvent::hasSameState(const ProbeEvent& as) const {
-    // Compares in place of copying both events with ts set to 0; the result is the same.
-    if (ts == as.ts) {
-        return *this == as;
-    }
-    ProbeEvent other = as;
-    other.ts = ts;
-    return *this == other;
-}
+// The same result as comparing two copies with ts set to 0, without the copies.
+bool ProbeEvent::hasSameState(const ProbeEvent& as) const { return sameState(*this, as); }
 
 ProbeEvent ProbeEvent::redactedIfPrivate() const {
     ProbeEvent copy = *this;
