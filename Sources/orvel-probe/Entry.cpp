@@ -1,0 +1,50 @@
+#include "Entry.hpp"
+
+#include "Probe.hpp"
+#include "StdinWatcher.hpp"
+#include "WindowDump.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace probe {
+
+bool hasFlag(const std::vector<std::string>& arguments, std::string_view flag) {
+    return std::ranges::any_of(arguments, [&](const std::string& a) { return a == flag; });
+}
+
+Mode modeFor(const std::vector<std::string>& arguments) {
+    if (hasFlag(arguments, "--dump-window")) {
+        return Mode::windowDump;
+    }
+    if (hasFlag(arguments, "--once")) {
+        return Mode::once;
+    }
+    return Mode::run;
+}
+
+int runEntry(const std::vector<std::string>& arguments, platform::Platform& platform) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    // Created in every mode and kept for the life of the process.
+    const auto probe = Probe::make(platform, hasFlag(arguments, "--prompt-accessibility"));
+
+    switch (modeFor(arguments)) {
+    case Mode::windowDump:
+        WindowDump::run(platform);
+        return 0;
+    case Mode::once:
+        probe->snapshot();
+        return 0;
+    case Mode::run:
+        break;
+    }
+    if (hasFlag(arguments, "--exit-on-stdin-eof")) {
+        startStdinWatcher(platform.mainLoop);
+    }
+    probe->start();
+    platform.mainLoop.run();
+    return 0;
+}
+
+} // namespace probe

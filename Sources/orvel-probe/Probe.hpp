@@ -1,0 +1,76 @@
+// The focus tracker: follows the frontmost application, builds its focus events and writes
+// each new state as one line.
+#pragma once
+
+#include "Platform.hpp"
+#include "ProbeCore/Browsers.hpp"
+#include "ProbeCore/ProbeEvent.hpp"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace probe {
+
+class Probe : public std::enable_shared_from_this<Probe> {
+public:
+    // Construction has no side effects. The Probe must be owned by a shared_ptr, since the
+    // callbacks it registers hold weak references to it.
+    static std::shared_ptr<Probe> make(platform::Platform& platform, bool promptForAccessibility);
+
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+    ~Probe();
+
+    // Run mode: status line, permission watch if needed, activation handler, first focus line.
+    void start();
+    // One-shot mode: status line and at most one focus line; registers and starts nothing.
+    void snapshot();
+
+private:
+    struct Token {};
+
+public:
+    Probe(Token, platform::Platform& platform, bool promptForAccessibility);
+
+private:
+    void reportStatus();
+    void writeStatusLine();
+    void switchTo(std::optional<platform::RunningApplication> app);
+    void refresh();
+    void emitIfChanged(const ProbeEvent& event);
+    [[nodiscard]] std::int64_t now() const;
+
+    // Window observation.
+    void attachObserver();
+    void detachObserver();
+    void observeFocusedWindowTitle();
+    [[nodiscard]] platform::ElementRef focusedWindow(const platform::Element& of);
+    [[nodiscard]] std::optional<std::string> title(const platform::Element& of);
+    static void observerCallback(platform::Observer& observer, const platform::Element& element,
+                                 std::string_view notification, void* context);
+
+    // Browser tabs.
+    [[nodiscard]] BrowserInfo browserInfo(CataloguedBundleId bundleId, BrowserFamily family);
+    void updateBrowserTimer();
+
+    // Permission watch.
+    void watchForAccessibilityGrant();
+    void accessibilityTick();
+
+    platform::Platform& platform_;
+
+    const bool promptForAccessibility;
+    std::optional<platform::RunningApplication> currentApp;
+    platform::ElementRef appElement;
+    std::unique_ptr<platform::Observer> observer;
+    platform::ElementRef observedWindow;
+    std::unique_ptr<platform::Timer> browserTimer;
+    std::unique_ptr<platform::Timer> accessibilityTimer;
+    bool accessibilityTrusted = false;
+    std::optional<ProbeEvent> lastEmitted;
+    std::map<std::string, std::unique_ptr<platform::Script>, std::less<>> scripts;
+};
+
+} // namespace probe

@@ -1,0 +1,21 @@
+// The diagnostic mode: the accessibility elements of the focused window, as indented text on
+// standard error.
+#pragma once
+
+#include "Platform.hpp"
+
+#include <array>
+#include <string_view>
+
+namespace probe::WindowDump {
+
+inline constexpr std::array<std::string_view, 6> keys = {
+    "AXRole", "AXSubrole", "AXRoleDescription", "AXIdentifier", "AXDescription", "AXHelp"};
+
+void run(platform::Platform& platform);
+
+// One line for the element, then its children's subtrees, down to maxDepth.
+void dump(platform::Platform& platform, const platform::Element& element, int depth,
+          int maxDepth);
+
+} // namespace probe::WindowDump

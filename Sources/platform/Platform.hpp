@@ -1,0 +1,184 @@
+// The boundary between the tracker and the desktop. The tracker calls the desktop only through
+// these interfaces; each backend (macos/, x11/, sim/, headless/) implements them and reports
+// upward only through the callbacks the tracker registered.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+using ProcessId = std::int32_t;
+
+// ---- Accessibility ------------------------------------------------------------------------
+
+// The outcome of an accessibility request, translated from the platform's own codes.
+enum class AxResult {
+    success,
+    failure,
+    timedOut,       // the messaging timeout expired
+    noValue,
+    unsupported,    // attribute or notification not supported by the element
+    invalidElement, // the element is gone
+    notTrusted,     // the process lacks the accessibility permission
+};
+
+// An accessibility element (an application, a window, a control). Holding the pointer keeps
+// the platform object alive; the last holder releases it.
+class Element {
+public:
+    virtual ~Element() = default;
+};
+using ElementRef = std::shared_ptr<const Element>;
+
+// An attribute value of a type the probe does not read.
+struct OtherValue {};
+
+using AttributeValue =
+    std::variant<OtherValue, ElementRef, std::string, std::vector<ElementRef>, double, bool>;
+
+struct AttributeRead {
+    AxResult result = AxResult::failure;
+    std::optional<AttributeValue> value; // success without a value is possible
+};
+
+// The element type test: is the value an accessibility element?
+inline const ElementRef* asElement(const std::optional<AttributeValue>& value) {
+    return value ? std::get_if<ElementRef>(&*value) : nullptr;
+}
+
+// Delivers the notifications registered on it; owned by whoever created it.
+class Observer {
+public:
+    virtual ~Observer() = default;
+};
+
+// Runs on the main thread for each notification, with the context given at registration.
+using ObserverCallback = void (*)(Observer& observer, const Element& element,
+                                  std::string_view notification, void* context);
+
+struct ObserverCreation {
+    AxResult result = AxResult::failure;
+    std::unique_ptr<Observer> observer;
+};
+
+class Accessibility {
+public:
+    virtual ~Accessibility() = default;
+
+    // With prompt, the system may ask the user for the permission; the answer is not delayed.
+    virtual bool isProcessTrustedWithOptions(bool prompt) = 0;
+    virtual bool isProcessTrusted() = 0;
+    virtual ElementRef createApplication(ProcessId pid) = 0;
+    virtual AxResult setMessagingTimeout(const Element& element, float seconds) = 0;
+    virtual AttributeRead copyAttributeValue(const Element& element,
+                                             std::string_view attribute) = 0;
+    virtual ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) = 0;
+    virtual AxResult addNotification(Observer& observer, const Element& element,
+                                     std::string_view notification, void* context) = 0;
+    virtual AxResult removeNotification(Observer& observer, const Element& element,
+                                        std::string_view notification) = 0;
+    // The observer's run-loop source, added to or removed from the main run loop's default
+    // mode. Callbacks arrive only while it is added.
+    virtual void addRunLoopSource(Observer& observer) = 0;
+    virtual void removeRunLoopSource(Observer& observer) = 0;
+};
+
+// ---- Workspace ----------------------------------------------------------------------------
+
+struct RunningApplication {
+    ProcessId processIdentifier = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> localizedName;
+};
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+
+    // The handler runs on the main thread for every application activation, for the life of
+    // the process. Its argument is absent when the notification names no usable application.
+    using ActivationHandler = std::function<void(std::optional<RunningApplication>)>;
+    virtual void addActivationObserver(ActivationHandler handler) = 0;
+};
+
+// ---- Main loop, timers, clock -------------------------------------------------------------
+
+// A repeating timer on the main loop. Destroying it invalidates it.
+class Timer {
+public:
+    virtual ~Timer() = default;
+    virtual void invalidate() = 0;
+};
+
+class MainLoop {
+public:
+    virtual ~MainLoop() = default;
+
+    // Fires every interval on the main thread until invalidated; the first tick comes one
+    // interval after scheduling.
+    virtual std::unique_ptr<Timer> scheduleRepeatingTimer(double intervalSeconds,
+                                                          std::function<void()> tick) = 0;
+    // Runs work on the main thread soon. The only call that is safe from any thread.
+    virtual void postToMainThread(std::function<void()> work) = 0;
+    // Runs the main loop; returns only if the loop ends.
+    virtual void run() = 0;
+    // The wall clock, in seconds since the Unix epoch.
+    virtual double now() = 0;
+};
+
+// ---- AppleScript --------------------------------------------------------------------------
+
+struct ScriptError {
+    // The error number, when the error information holds one as a number.
+    std::optional<double> number;
+};
+
+struct ScriptOutcome {
+    std::optional<ScriptError> error; // present when the run failed
+    std::optional<std::string> text;  // the result's text value, if it has one
+};
+
+class Script {
+public:
+    virtual ~Script() = default;
+    // Synchronous; may be run any number of times.
+    virtual ScriptOutcome execute() = 0;
+};
+
+class ScriptService {
+public:
+    virtual ~ScriptService() = default;
+    // A script object for the source, or null when none can be made.
+    virtual std::unique_ptr<Script> create(std::string_view source) = 0;
+};
+
+// ---- Standard streams ---------------------------------------------------------------------
+
+class StandardStreams {
+public:
+    virtual ~StandardStreams() = default;
+    // The line and one line feed, on the line-buffered standard output.
+    virtual void writeLine(std::string_view line) = 0;
+    // The bytes in one write to standard error; the outcome is ignored.
+    virtual void writeError(std::string_view text) = 0;
+};
+
+// What a backend hands to the entry function.
+struct Platform {
+    Accessibility& accessibility;
+    Workspace& workspace;
+    MainLoop& mainLoop;
+    ScriptService& scripts;
+    StandardStreams& streams;
+};
+
+} // namespace platform

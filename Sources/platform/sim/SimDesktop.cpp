@@ -1,0 +1,440 @@
+#include "SimDesktop.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace sim {
+namespace {
+
+// A handle to a node, as the platform hands out a new element reference per request.
+struct SimElement final : platform::Element {
+    explicit SimElement(NodePtr node) : node(std::move(node)) {}
+    NodePtr node;
+};
+
+const NodePtr& nodeOf(const platform::Element& element) {
+    return static_cast<const SimElement&>(element).node;
+}
+
+platform::ElementRef handle(const NodePtr& node) { return std::make_shared<SimElement>(node); }
+
+platform::AttributeValue toAttribute(const Value& value) {
+    return std::visit(
+        [](const auto& v) -> platform::AttributeValue {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, NodePtr>) {
+                return handle(v);
+            } else if constexpr (std::is_same_v<T, std::vector<NodePtr>>) {
+                std::vector<platform::ElementRef> list;
+                for (const NodePtr& node : v) {
+                    list.push_back(handle(node));
+                }
+                return list;
+            } else {
+                return v;
+            }
+        },
+        value);
+}
+
+std::string bundleIdInScript(std::string_view source) {
+    constexpr std::string_view marker = "tell application id \"";
+    const auto start = source.find(marker);
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    const auto idStart = start + marker.size();
+    const auto end = source.find('"', idStart);
+    return std::string(source.substr(idStart, end - idStart));
+}
+
+} // namespace
+
+struct SimDesktop::ObserverState final : platform::Observer {
+    struct Registration {
+        NodePtr node;
+        std::string notification;
+        void* context;
+    };
+
+    ObserverState(SimDesktop& desktop, int id, platform::ProcessId pid,
+                  platform::ObserverCallback callback)
+        : desktop(desktop), id(id), pid(pid), callback(callback) {
+        desktop.observers_.push_back(this);
+    }
+    ~ObserverState() override {
+        std::erase(desktop.observers_, this);
+        desktop.calls.push_back("releaseObserver #" + std::to_string(id));
+    }
+
+    SimDesktop& desktop;
+    int id;
+    platform::ProcessId pid;
+    platform::ObserverCallback callback;
+    bool sourceAdded = false;
+    std::vector<Registration> registrations;
+};
+
+struct SimDesktop::TimerState {
+    double interval;
+    double due;
+    std::function<void()> tick;
+    bool valid = true;
+};
+
+namespace {
+
+struct SimTimer final : platform::Timer {
+    explicit SimTimer(std::shared_ptr<SimDesktop::TimerState> state) : state(std::move(state)) {}
+    ~SimTimer() override { state->valid = false; }
+    void invalidate() override { state->valid = false; }
+    std::shared_ptr<SimDesktop::TimerState> state;
+};
+
+struct SimScript final : platform::Script {
+    SimScript(SimDesktop& desktop, std::string bundleId)
+        : desktop(desktop), bundleId(std::move(bundleId)) {}
+
+    platform::ScriptOutcome execute() override {
+        ++desktop.scriptRuns;
+        const auto answer = desktop.scriptAnswers.find(bundleId);
+        if (answer == desktop.scriptAnswers.end()) {
+            return {std::nullopt, std::string()};
+        }
+        return answer->second();
+    }
+
+    SimDesktop& desktop;
+    std::string bundleId;
+};
+
+} // namespace
+
+SimDesktop::SimDesktop(bool passthrough) : passthrough_(passthrough) {}
+
+SimDesktop::~SimDesktop() = default;
+
+// ---- Scripting the desktop ----
+
+App& SimDesktop::addApp(platform::ProcessId pid, std::optional<std::string> bundleId,
+                        std::optional<std::string> name) {
+    auto element = std::make_shared<Node>();
+    element->label = "app:" + std::to_string(pid);
+    element->attributes["AXRole"] = std::string("AXApplication");
+    return apps_.emplace_back(App{pid, std::move(bundleId), std::move(name), element});
+}
+
+NodePtr SimDesktop::addWindow(App& app, std::optional<std::string> title) {
+    auto window = std::make_shared<Node>();
+    window->label = "window:" + title.value_or("(untitled)");
+    window->attributes["AXRole"] = std::string("AXWindow");
+    if (title) {
+        window->attributes["AXTitle"] = *title;
+    }
+    (void)app;
+    return window;
+}
+
+NodePtr SimDesktop::addChild(const NodePtr& parent, std::string label) {
+    auto child = std::make_shared<Node>();
+    child->label = std::move(label);
+    auto& children = parent->attributes["AXChildren"];
+    if (!std::holds_alternative<std::vector<NodePtr>>(children)) {
+        children = std::vector<NodePtr>();
+    }
+    std::get<std::vector<NodePtr>>(children).push_back(child);
+    return child;
+}
+
+void SimDesktop::activate(App& app) {
+    frontmost_ = &app;
+    deliverActivation(app.running());
+}
+
+void SimDesktop::activateWithoutApplication() { deliverActivation(std::nullopt); }
+
+void SimDesktop::setFrontmost(App* app) { frontmost_ = app; }
+
+void SimDesktop::focusWindow(App& app, const NodePtr& window, bool alsoMainWindowChanged) {
+    if (window) {
+        app.element->attributes["AXFocusedWindow"] = window;
+    } else {
+        app.element->attributes.erase("AXFocusedWindow");
+    }
+    post(app.element, "AXFocusedWindowChanged");
+    if (alsoMainWindowChanged) {
+        post(app.element, "AXMainWindowChanged");
+    }
+}
+
+void SimDesktop::retitle(const NodePtr& window, std::optional<Value> title) {
+    if (title) {
+        window->attributes["AXTitle"] = *title;
+    } else {
+        window->attributes.erase("AXTitle");
+    }
+    post(window, "AXTitleChanged");
+}
+
+void SimDesktop::post(const NodePtr& element, std::string_view notification) {
+    struct Delivery {
+        int observerId;
+        void* context;
+    };
+    std::vector<Delivery> deliveries;
+    for (const ObserverState* observer : observers_) {
+        if (!observer->sourceAdded) {
+            continue;
+        }
+        for (const auto& registration : observer->registrations) {
+            if (registration.node == element && registration.notification == notification) {
+                deliveries.push_back({observer->id, registration.context});
+            }
+        }
+    }
+    for (const Delivery& delivery : deliveries) {
+        // An earlier callback of this round may have released or detached the observer.
+        const auto it = std::ranges::find_if(
+            observers_, [&](const ObserverState* o) { return o->id == delivery.observerId; });
+        if (it == observers_.end() || !(*it)->sourceAdded) {
+            continue;
+        }
+        ObserverState& observer = **it;
+        observer.callback(observer, SimElement(element), notification, delivery.context);
+    }
+}
+
+void SimDesktop::deliverActivation(std::optional<platform::RunningApplication> app) {
+    const auto handlers = activationHandlers_;
+    for (const auto& handler : handlers) {
+        handler(app);
+    }
+}
+
+// ---- Virtual time ----
+
+void SimDesktop::advance(double seconds) {
+    const double target = now_ + seconds;
+    while (true) {
+        std::erase_if(timers_, [](const auto& timer) { return !timer->valid; });
+        std::shared_ptr<TimerState> next;
+        for (const auto& timer : timers_) {
+            if (timer->due <= target && (!next || timer->due < next->due)) {
+                next = timer;
+            }
+        }
+        if (!next) {
+            break;
+        }
+        now_ = next->due;
+        next->due += next->interval;
+        const auto tick = next->tick; // alive even if the tick destroys its timer
+        tick();
+        runPosted();
+    }
+    now_ = target;
+}
+
+std::size_t SimDesktop::liveTimers(double interval) const {
+    return static_cast<std::size_t>(std::ranges::count_if(timers_, [&](const auto& timer) {
+        return timer->valid && timer->interval == interval;
+    }));
+}
+
+void SimDesktop::runPosted() {
+    while (true) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(postedMutex_);
+            if (posted_.empty()) {
+                return;
+            }
+            work = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        work();
+    }
+}
+
+std::size_t SimDesktop::callCount(std::string_view prefix) const {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(calls, [&](const std::string& c) { return c.starts_with(prefix); }));
+}
+
+// ---- platform::Accessibility ----
+
+bool SimDesktop::isProcessTrustedWithOptions(bool prompt) {
+    calls.push_back(prompt ? "trustCheck prompt" : "trustCheck");
+    return trusted;
+}
+
+bool SimDesktop::isProcessTrusted() {
+    calls.emplace_back("trustCheck silent");
+    return trusted;
+}
+
+platform::ElementRef SimDesktop::createApplication(platform::ProcessId pid) {
+    calls.push_back("createApplication " + std::to_string(pid));
+    for (const App& app : apps_) {
+        if (app.pid == pid) {
+            return handle(app.element);
+        }
+    }
+    auto stray = std::make_shared<Node>();
+    stray->label = "app:" + std::to_string(pid);
+    return handle(stray);
+}
+
+platform::AxResult SimDesktop::setMessagingTimeout(const platform::Element& element,
+                                                   float seconds) {
+    calls.push_back("setMessagingTimeout " + nodeOf(element)->label + " " +
+                    std::to_string(seconds).substr(0, 3));
+    return platform::AxResult::success;
+}
+
+platform::AttributeRead SimDesktop::copyAttributeValue(const platform::Element& element,
+                                                       std::string_view attribute) {
+    const NodePtr& node = nodeOf(element);
+    calls.push_back("read " + node->label + " " + std::string(attribute));
+    if (!trusted) {
+        return {platform::AxResult::notTrusted, std::nullopt};
+    }
+    if (node->failingAttributes.contains(attribute)) {
+        return {platform::AxResult::timedOut, std::nullopt};
+    }
+    if (node->valuelessAttributes.contains(attribute)) {
+        return {platform::AxResult::success, std::nullopt};
+    }
+    const auto found = node->attributes.find(attribute);
+    if (found == node->attributes.end()) {
+        return {platform::AxResult::noValue, std::nullopt};
+    }
+    return {platform::AxResult::success, toAttribute(found->second)};
+}
+
+platform::ObserverCreation SimDesktop::createObserver(platform::ProcessId pid,
+                                                      platform::ObserverCallback callback) {
+    if (failObserverCreation) {
+        calls.push_back("createObserver " + std::to_string(pid) + " failed");
+        return {platform::AxResult::failure, nullptr};
+    }
+    const int id = nextObserverId_++;
+    calls.push_back("createObserver " + std::to_string(pid) + " #" + std::to_string(id));
+    return {platform::AxResult::success,
+            std::make_unique<ObserverState>(*this, id, pid, callback)};
+}
+
+platform::AxResult SimDesktop::addNotification(platform::Observer& observer,
+                                               const platform::Element& element,
+                                               std::string_view notification, void* context) {
+    auto& state = static_cast<ObserverState&>(observer);
+    const NodePtr& node = nodeOf(element);
+    calls.push_back("add #" + std::to_string(state.id) + " " + node->label + " " +
+                    std::string(notification));
+    state.registrations.push_back({node, std::string(notification), context});
+    return platform::AxResult::success;
+}
+
+platform::AxResult SimDesktop::removeNotification(platform::Observer& observer,
+                                                  const platform::Element& element,
+                                                  std::string_view notification) {
+    auto& state = static_cast<ObserverState&>(observer);
+    const NodePtr& node = nodeOf(element);
+    calls.push_back("remove #" + std::to_string(state.id) + " " + node->label + " " +
+                    std::string(notification));
+    const auto removed = std::erase_if(state.registrations, [&](const auto& r) {
+        return r.node == node && r.notification == notification;
+    });
+    return removed > 0 ? platform::AxResult::success : platform::AxResult::failure;
+}
+
+void SimDesktop::addRunLoopSource(platform::Observer& observer) {
+    auto& state = static_cast<ObserverState&>(observer);
+    calls.push_back("addSource #" + std::to_string(state.id));
+    state.sourceAdded = true;
+}
+
+void SimDesktop::removeRunLoopSource(platform::Observer& observer) {
+    auto& state = static_cast<ObserverState&>(observer);
+    calls.push_back("removeSource #" + std::to_string(state.id));
+    state.sourceAdded = false;
+}
+
+// ---- platform::Workspace ----
+
+std::optional<platform::RunningApplication> SimDesktop::frontmostApplication() {
+    if (frontmost_ == nullptr) {
+        return std::nullopt;
+    }
+    return frontmost_->running();
+}
+
+void SimDesktop::addActivationObserver(ActivationHandler handler) {
+    calls.emplace_back("addActivationObserver");
+    activationHandlers_.push_back(std::move(handler));
+}
+
+// ---- platform::MainLoop ----
+
+std::unique_ptr<platform::Timer> SimDesktop::scheduleRepeatingTimer(double intervalSeconds,
+                                                                    std::function<void()> tick) {
+    auto state = std::make_shared<TimerState>(
+        TimerState{intervalSeconds, now_ + intervalSeconds, std::move(tick)});
+    timers_.push_back(state);
+    return std::make_unique<SimTimer>(state);
+}
+
+void SimDesktop::postToMainThread(std::function<void()> work) {
+    {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(work));
+    }
+    postedReady_.notify_one();
+}
+
+void SimDesktop::run() {
+    for (const auto& step : onRun) {
+        step();
+    }
+    while (true) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(postedMutex_);
+            postedReady_.wait(lock, [&] { return !posted_.empty(); });
+            work = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        work();
+    }
+}
+
+// ---- platform::ScriptService ----
+
+std::unique_ptr<platform::Script> SimDesktop::create(std::string_view source) {
+    std::string bundleId = bundleIdInScript(source);
+    if (scriptCreationFails.contains(bundleId)) {
+        return nullptr;
+    }
+    createdScriptSources.emplace_back(source);
+    return std::make_unique<SimScript>(*this, std::move(bundleId));
+}
+
+// ---- platform::StandardStreams ----
+
+void SimDesktop::writeLine(std::string_view line) {
+    out.emplace_back(line);
+    if (passthrough_) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+}
+
+void SimDesktop::writeError(std::string_view text) {
+    err += text;
+    if (passthrough_) {
+        (void)::write(STDERR_FILENO, text.data(), text.size());
+    }
+}
+
+} // namespace sim

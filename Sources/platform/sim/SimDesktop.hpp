@@ -1,0 +1,156 @@
+// A simulated desktop with virtual time: every platform service the tracker uses, scripted by
+// tests. Single-threaded except postToMainThread, which may be called from any thread.
+#pragma once
+
+#include "Platform.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace sim {
+
+struct Node;
+using NodePtr = std::shared_ptr<Node>;
+
+// A simulated attribute value; elements are nodes, turned into fresh handles on every read
+// as a real platform would.
+using Value = std::variant<platform::OtherValue, NodePtr, std::string, std::vector<NodePtr>,
+                           double, bool>;
+
+// One accessibility element: an application, a window, or a control inside a window.
+struct Node {
+    std::string label; // names the element in the call record
+    std::map<std::string, Value, std::less<>> attributes;
+    std::set<std::string, std::less<>> failingAttributes; // reads that time out
+    std::set<std::string, std::less<>> valuelessAttributes; // success without a value
+};
+
+struct App {
+    platform::ProcessId pid;
+    std::optional<std::string> bundleId;
+    std::optional<std::string> name;
+    NodePtr element;
+
+    [[nodiscard]] platform::RunningApplication running() const { return {pid, bundleId, name}; }
+};
+
+class SimDesktop final : public platform::Accessibility,
+                         public platform::Workspace,
+                         public platform::MainLoop,
+                         public platform::ScriptService,
+                         public platform::StandardStreams {
+public:
+    // With passthrough, lines go to the real standard output and error as well.
+    explicit SimDesktop(bool passthrough = false);
+    ~SimDesktop() override;
+
+    platform::Platform platform() { return {*this, *this, *this, *this, *this}; }
+
+    // ---- Scripting the desktop ----
+    App& addApp(platform::ProcessId pid, std::optional<std::string> bundleId,
+                std::optional<std::string> name);
+    NodePtr addWindow(App& app, std::optional<std::string> title);
+    NodePtr addChild(const NodePtr& parent, std::string label);
+
+    // Makes the app frontmost and delivers the activation notification.
+    void activate(App& app);
+    // Delivers an activation notification that names no usable application.
+    void activateWithoutApplication();
+    // Changes the frontmost application without any notification.
+    void setFrontmost(App* app);
+    // Focuses the window (or none) and posts AXFocusedWindowChanged, then, if asked,
+    // AXMainWindowChanged, on the app element.
+    void focusWindow(App& app, const NodePtr& window, bool alsoMainWindowChanged = true);
+    // Changes the title and posts AXTitleChanged on the window.
+    void retitle(const NodePtr& window, std::optional<Value> title);
+    // Delivers a notification from an element to every observer registered for it whose
+    // run-loop source is in the main loop.
+    void post(const NodePtr& element, std::string_view notification);
+
+    bool trusted = true;
+    bool failObserverCreation = false;
+
+    // Script behaviour by bundle identifier; a browser without an entry answers "".
+    std::map<std::string, std::function<platform::ScriptOutcome()>> scriptAnswers;
+    std::set<std::string> scriptCreationFails;
+    std::vector<std::string> createdScriptSources;
+    int scriptRuns = 0;
+
+    // ---- Virtual time ----
+    void advance(double seconds);
+    [[nodiscard]] std::size_t liveTimers(double interval) const;
+    // Runs work posted to the main thread.
+    void runPosted();
+    // Steps that run() performs before it waits for posted work (process-level scenarios).
+    std::vector<std::function<void()>> onRun;
+
+    // ---- What the probe did ----
+    std::vector<std::string> out; // standard output lines, without their line feed
+    std::string err;              // standard error, as written
+    std::vector<std::string> calls;
+    [[nodiscard]] std::size_t callCount(std::string_view prefix) const;
+    [[nodiscard]] std::size_t liveObservers() const { return observers_.size(); }
+
+    // ---- platform::Accessibility ----
+    bool isProcessTrustedWithOptions(bool prompt) override;
+    bool isProcessTrusted() override;
+    platform::ElementRef createApplication(platform::ProcessId pid) override;
+    platform::AxResult setMessagingTimeout(const platform::Element& element,
+                                           float seconds) override;
+    platform::AttributeRead copyAttributeValue(const platform::Element& element,
+                                               std::string_view attribute) override;
+    platform::ObserverCreation createObserver(platform::ProcessId pid,
+                                              platform::ObserverCallback callback) override;
+    platform::AxResult addNotification(platform::Observer& observer,
+                                       const platform::Element& element,
+                                       std::string_view notification, void* context) override;
+    platform::AxResult removeNotification(platform::Observer& observer,
+                                          const platform::Element& element,
+                                          std::string_view notification) override;
+    void addRunLoopSource(platform::Observer& observer) override;
+    void removeRunLoopSource(platform::Observer& observer) override;
+
+    // ---- platform::Workspace ----
+    std::optional<platform::RunningApplication> frontmostApplication() override;
+    void addActivationObserver(ActivationHandler handler) override;
+
+    // ---- platform::MainLoop ----
+    std::unique_ptr<platform::Timer> scheduleRepeatingTimer(double intervalSeconds,
+                                                            std::function<void()> tick) override;
+    void postToMainThread(std::function<void()> work) override;
+    void run() override;
+    double now() override { return now_; }
+
+    // ---- platform::ScriptService ----
+    std::unique_ptr<platform::Script> create(std::string_view source) override;
+
+    // ---- platform::StandardStreams ----
+    void writeLine(std::string_view line) override;
+    void writeError(std::string_view text) override;
+
+    struct ObserverState;
+    struct TimerState;
+
+private:
+    friend struct ObserverState;
+
+    void deliverActivation(std::optional<platform::RunningApplication> app);
+
+    bool passthrough_;
+    double now_ = 1718000000.0;
+    std::deque<App> apps_;
+    App* frontmost_ = nullptr;
+    std::vector<ActivationHandler> activationHandlers_;
+    std::vector<ObserverState*> observers_;
+    int nextObserverId_ = 1;
+    std::vector<std::shared_ptr<TimerState>> timers_;
+    std::mutex postedMutex_;
+    std::condition_variable postedReady_;
+    std::deque<std::function<void()>> posted_;
+};
+
+} // namespace sim
