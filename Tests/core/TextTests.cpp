@@ -67,3 +67,17 @@ TEST(WhiteSpace, TrimsBothEndsOnly) {
     EXPECT_EQ(trimmedWhiteSpaceAndNewlines(" \xFF "), "\xFF"); // invalid bytes are content
     EXPECT_EQ(trimmedWhiteSpaceAndNewlines("\xE2\x80\x8B"), "\xE2\x80\x8B"); // zero width: kept
 }
+
+TEST(Utf16Conversion, PairsBecomeCodePointsAndLoneSurrogatesBecomeReplacements) {
+    EXPECT_EQ(utf8FromUtf16(u""), "");
+    EXPECT_EQ(utf8FromUtf16(u"A\u00e4\u20ac"), "A\xC3\xA4\xE2\x82\xAC");
+    EXPECT_EQ(utf8FromUtf16(u"\U0001F600"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(utf8FromUtf16(std::u16string_view(u"a\0b", 3)), std::string("a\0b", 3));
+    const char16_t loneHigh[] = {u'x', 0xD83D, u'y'};
+    EXPECT_EQ(utf8FromUtf16({loneHigh, 3}), "x\xEF\xBF\xBDy");
+    const char16_t loneLowThenHighAtEnd[] = {0xDE00, u'z', 0xD83D};
+    EXPECT_EQ(utf8FromUtf16({loneLowThenHighAtEnd, 3}), "\xEF\xBF\xBDz\xEF\xBF\xBD");
+    const char16_t reversedPair[] = {0xDE00, 0xD83D};
+    EXPECT_EQ(utf8FromUtf16({reversedPair, 2}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_TRUE(isValidUtf8(utf8FromUtf16({reversedPair, 2})));
+}

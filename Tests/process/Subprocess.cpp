@@ -15,6 +15,16 @@ extern char** environ;
 namespace probe::testing {
 namespace {
 
+// A pipe whose ends are not inherited by the child beyond the ones it is given.
+bool makePipe(int ends[2]) {
+    if (::pipe(ends) != 0) {
+        return false;
+    }
+    ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
 void closeFd(int& fd) {
     if (fd >= 0) {
         ::close(fd);
@@ -27,8 +37,7 @@ void closeFd(int& fd) {
 Subprocess::Subprocess(const std::string& program, std::vector<std::string> argv,
                        std::vector<std::string> environment, std::optional<std::string> stdinFrom) {
     int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-        ::pipe2(err, O_CLOEXEC) != 0) {
+    if (!makePipe(in) || !makePipe(out) || !makePipe(err)) {
         throw std::runtime_error("pipe");
     }
     posix_spawn_file_actions_t actions;

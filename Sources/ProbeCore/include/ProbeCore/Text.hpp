@@ -12,6 +12,10 @@ namespace probe {
 
 [[nodiscard]] bool isValidUtf8(std::string_view text);
 
+// UTF-16 as the desktop hands it out (window titles may hold unpaired surrogates) to UTF-8,
+// with U+FFFD for each unpaired surrogate.
+[[nodiscard]] std::string utf8FromUtf16(std::u16string_view text);
+
 // Canonical equivalence: a precomposed letter equals its base letter plus combining mark.
 // Invalid UTF-8 is compared as its repaired form, which is what a line would carry.
 [[nodiscard]] bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs);

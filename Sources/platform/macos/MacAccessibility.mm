@@ -1,0 +1,205 @@
+// The Accessibility API (ApplicationServices) behind the platform boundary.
+#if !__has_feature(objc_arc)
+#error "The macOS backend is built with ARC (-fobjc-arc)"
+#endif
+
+#import <ApplicationServices/ApplicationServices.h>
+#import <Foundation/Foundation.h>
+
+#include "MacDesktop.hpp"
+#include "MacText.hpp"
+
+#include <map>
+
+namespace platform::macos {
+namespace {
+
+struct MacElement final : Element {
+    explicit MacElement(CFHolder<AXUIElementRef> ref) : ref(std::move(ref)) {}
+    CFHolder<AXUIElementRef> ref;
+};
+
+AXUIElementRef refOf(const Element& element) {
+    return static_cast<const MacElement&>(element).ref.get();
+}
+
+// What the observer hands to the trampoline as its refcon: the observer and the context the
+// tracker registered. One per context, alive as long as the observer, so a callback already
+// queued when a notification is removed still finds it.
+struct MacObserver;
+struct Registration {
+    MacObserver* owner;
+    void* context;
+};
+
+struct MacObserver final : Observer {
+    MacObserver(CFHolder<AXObserverRef> ref, ObserverCallback callback)
+        : ref(std::move(ref)), callback(callback) {}
+
+    Registration* registrationFor(void* context) {
+        auto& entry = registrations[context];
+        entry.owner = this;
+        entry.context = context;
+        return &entry;
+    }
+
+    CFHolder<AXObserverRef> ref;
+    ObserverCallback callback;
+    std::map<void*, Registration> registrations; // node-based: addresses stay put
+};
+
+MacObserver& macObserver(Observer& observer) { return static_cast<MacObserver&>(observer); }
+
+AxResult translate(AXError error) {
+    switch (error) {
+    case kAXErrorSuccess:
+        return AxResult::success;
+    case kAXErrorCannotComplete:
+        return AxResult::timedOut;
+    case kAXErrorNoValue:
+        return AxResult::noValue;
+    case kAXErrorAttributeUnsupported:
+    case kAXErrorNotificationUnsupported:
+    case kAXErrorParameterizedAttributeUnsupported:
+        return AxResult::unsupported;
+    case kAXErrorInvalidUIElement:
+        return AxResult::invalidElement;
+    case kAXErrorAPIDisabled:
+        return AxResult::notTrusted;
+    default:
+        return AxResult::failure;
+    }
+}
+
+// Takes ownership of a copied value and turns it into a platform value.
+AttributeValue translate(CFHolder<CFTypeRef> value) {
+    const CFTypeID type = CFGetTypeID(value.get());
+    if (type == AXUIElementGetTypeID()) {
+        return ElementRef(std::make_shared<MacElement>(
+            retain(static_cast<AXUIElementRef>(value.get()))));
+    }
+    if (type == CFStringGetTypeID()) {
+        return utf8(static_cast<CFStringRef>(value.get()));
+    }
+    if (type == CFBooleanGetTypeID()) {
+        return CFBooleanGetValue(static_cast<CFBooleanRef>(value.get())) != 0;
+    }
+    if (type == CFNumberGetTypeID()) {
+        double number = 0;
+        CFNumberGetValue(static_cast<CFNumberRef>(value.get()), kCFNumberDoubleType, &number);
+        return number;
+    }
+    if (type == CFArrayGetTypeID()) {
+        const auto array = static_cast<CFArrayRef>(value.get());
+        std::vector<ElementRef> elements;
+        const CFIndex count = CFArrayGetCount(array);
+        elements.reserve(static_cast<std::size_t>(count));
+        for (CFIndex i = 0; i < count; ++i) {
+            const CFTypeRef item = CFArrayGetValueAtIndex(array, i);
+            if (item == nullptr || CFGetTypeID(item) != AXUIElementGetTypeID()) {
+                return OtherValue{}; // only a list of elements is read as one
+            }
+            elements.push_back(
+                std::make_shared<MacElement>(retain(static_cast<AXUIElementRef>(item))));
+        }
+        return elements;
+    }
+    return OtherValue{};
+}
+
+// Runs on the main run loop for every notification of an observer whose source is added.
+void trampoline(AXObserverRef, AXUIElementRef element, CFStringRef notification, void* refcon) {
+    @autoreleasepool {
+        auto* registration = static_cast<Registration*>(refcon);
+        if (registration == nullptr || registration->owner == nullptr) {
+            return;
+        }
+        const MacElement poster(retain(element));
+        const std::string name = utf8(notification);
+        MacObserver& owner = *registration->owner;
+        owner.callback(owner, poster, name, registration->context);
+    }
+}
+
+} // namespace
+
+bool MacAccessibility::isProcessTrustedWithOptions(bool prompt) {
+    const void* keys[] = {kAXTrustedCheckOptionPrompt};
+    const void* values[] = {prompt ? kCFBooleanTrue : kCFBooleanFalse}; // false is passed too
+    const auto options = adopt(CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1,
+                                                  &kCFTypeDictionaryKeyCallBacks,
+                                                  &kCFTypeDictionaryValueCallBacks));
+    return AXIsProcessTrustedWithOptions(options.get()) != 0;
+}
+
+bool MacAccessibility::isProcessTrusted() { return AXIsProcessTrusted() != 0; }
+
+ElementRef MacAccessibility::createApplication(ProcessId pid) {
+    auto ref = adopt(AXUIElementCreateApplication(pid));
+    if (!ref) {
+        return nullptr;
+    }
+    return std::make_shared<MacElement>(std::move(ref));
+}
+
+AxResult MacAccessibility::setMessagingTimeout(const Element& element, float seconds) {
+    return translate(AXUIElementSetMessagingTimeout(refOf(element), seconds));
+}
+
+AttributeRead MacAccessibility::copyAttributeValue(const Element& element,
+                                                   std::string_view attribute) {
+    @autoreleasepool {
+        const auto name = cfString(attribute);
+        if (!name) {
+            return {AxResult::failure, std::nullopt};
+        }
+        CFTypeRef raw = nullptr;
+        const AXError error = AXUIElementCopyAttributeValue(refOf(element), name.get(), &raw);
+        auto value = adopt(raw); // released on every path below
+        if (error != kAXErrorSuccess) {
+            return {translate(error), std::nullopt};
+        }
+        if (!value) {
+            return {AxResult::success, std::nullopt};
+        }
+        return {AxResult::success, translate(std::move(value))};
+    }
+}
+
+ObserverCreation MacAccessibility::createObserver(ProcessId pid, ObserverCallback callback) {
+    AXObserverRef raw = nullptr;
+    const AXError error = AXObserverCreate(pid, &trampoline, &raw);
+    auto ref = adopt(raw);
+    if (error != kAXErrorSuccess || !ref) {
+        return {translate(error), nullptr};
+    }
+    return {AxResult::success, std::make_unique<MacObserver>(std::move(ref), callback)};
+}
+
+AxResult MacAccessibility::addNotification(Observer& observer, const Element& element,
+                                           std::string_view notification, void* context) {
+    MacObserver& mac = macObserver(observer);
+    const auto name = cfString(notification);
+    return translate(AXObserverAddNotification(mac.ref.get(), refOf(element), name.get(),
+                                               mac.registrationFor(context)));
+}
+
+AxResult MacAccessibility::removeNotification(Observer& observer, const Element& element,
+                                              std::string_view notification) {
+    const auto name = cfString(notification);
+    return translate(
+        AXObserverRemoveNotification(macObserver(observer).ref.get(), refOf(element), name.get()));
+}
+
+void MacAccessibility::addRunLoopSource(Observer& observer) {
+    CFRunLoopAddSource(CFRunLoopGetMain(), AXObserverGetRunLoopSource(macObserver(observer).ref.get()),
+                       kCFRunLoopDefaultMode);
+}
+
+void MacAccessibility::removeRunLoopSource(Observer& observer) {
+    CFRunLoopRemoveSource(CFRunLoopGetMain(),
+                          AXObserverGetRunLoopSource(macObserver(observer).ref.get()),
+                          kCFRunLoopDefaultMode);
+}
+
+} // namespace platform::macos

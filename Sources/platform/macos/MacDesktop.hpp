@@ -1,0 +1,58 @@
+// The macOS backend: the Accessibility API, NSWorkspace, NSAppleScript and the main run loop.
+// Plain C++ here; the Objective-C lives in the .mm files.
+#pragma once
+
+#include "Platform.hpp"
+#include "posix/PosixStreams.hpp"
+
+namespace platform::macos {
+
+class MacAccessibility final : public Accessibility {
+public:
+    bool isProcessTrustedWithOptions(bool prompt) override;
+    bool isProcessTrusted() override;
+    ElementRef createApplication(ProcessId pid) override;
+    AxResult setMessagingTimeout(const Element& element, float seconds) override;
+    AttributeRead copyAttributeValue(const Element& element, std::string_view attribute) override;
+    ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) override;
+    AxResult addNotification(Observer& observer, const Element& element,
+                             std::string_view notification, void* context) override;
+    AxResult removeNotification(Observer& observer, const Element& element,
+                                std::string_view notification) override;
+    void addRunLoopSource(Observer& observer) override;
+    void removeRunLoopSource(Observer& observer) override;
+};
+
+class MacWorkspace final : public Workspace {
+public:
+    std::optional<RunningApplication> frontmostApplication() override;
+    void addActivationObserver(ActivationHandler handler) override;
+};
+
+class MacMainLoop final : public MainLoop {
+public:
+    std::unique_ptr<Timer> scheduleRepeatingTimer(double intervalSeconds,
+                                                  std::function<void()> tick) override;
+    void postToMainThread(std::function<void()> work) override;
+    void run() override;
+    double now() override;
+};
+
+class MacScriptService final : public ScriptService {
+public:
+    std::unique_ptr<Script> create(std::string_view source) override;
+};
+
+class MacDesktop {
+public:
+    Platform platform() { return {accessibility_, workspace_, mainLoop_, scripts_, streams_}; }
+
+private:
+    MacAccessibility accessibility_;
+    MacWorkspace workspace_;
+    MacMainLoop mainLoop_;
+    MacScriptService scripts_;
+    PosixStreams streams_; // write(2) for standard error: no exception on a closed pipe
+};
+
+} // namespace platform::macos
