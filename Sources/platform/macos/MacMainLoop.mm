@@ -26,25 +26,31 @@ private:
 std::unique_ptr<Timer> MacMainLoop::scheduleRepeatingTimer(double intervalSeconds,
                                                            std::function<void()> tick) {
     // The block owns the closure; the closure holds only a weak reference to its owner.
-    auto shared = std::make_shared<std::function<void()>>(std::move(tick));
-    NSTimer* timer = [NSTimer scheduledTimerWithTimeInterval:intervalSeconds
-                                                     repeats:YES
-                                                       block:^(NSTimer*) {
-                                                         @autoreleasepool {
-                                                             const auto keep = shared;
-                                                             (*keep)();
-                                                         }
-                                                       }];
-    return std::make_unique<MacTimer>(timer);
+    // Called before the run loop runs, too, where no pool would catch autoreleased objects.
+    @autoreleasepool {
+        auto shared = std::make_shared<std::function<void()>>(std::move(tick));
+        NSTimer* timer = [NSTimer scheduledTimerWithTimeInterval:intervalSeconds
+                                                         repeats:YES
+                                                           block:^(NSTimer*) {
+                                                             @autoreleasepool {
+                                                                 const auto keep = shared;
+                                                                 (*keep)();
+                                                             }
+                                                           }];
+        return std::make_unique<MacTimer>(timer);
+    }
 }
 
 void MacMainLoop::postToMainThread(std::function<void()> work) {
-    auto shared = std::make_shared<std::function<void()>>(std::move(work));
-    [[NSOperationQueue mainQueue] addOperationWithBlock:^{
-      @autoreleasepool {
-          (*shared)();
-      }
-    }];
+    // Called from the stdin watcher's thread, which has no pool of its own.
+    @autoreleasepool {
+        auto shared = std::make_shared<std::function<void()>>(std::move(work));
+        [[NSOperationQueue mainQueue] addOperationWithBlock:^{
+          @autoreleasepool {
+              (*shared)();
+          }
+        }];
+    }
 }
 
 void MacMainLoop::run() { [[NSRunLoop mainRunLoop] run]; }

@@ -35,21 +35,23 @@ std::optional<RunningApplication> MacWorkspace::frontmostApplication() {
 }
 
 void MacWorkspace::addActivationObserver(ActivationHandler handler) {
-    // The token is not kept: the registration lasts for the life of the process.
-    NSNotificationCenter* center = [NSWorkspace sharedWorkspace].notificationCenter;
-    [center addObserverForName:NSWorkspaceDidActivateApplicationNotification
-                        object:nil
-                         queue:[NSOperationQueue mainQueue]
-                    usingBlock:^(NSNotification* notification) {
-                      @autoreleasepool {
-                          id app = notification.userInfo[NSWorkspaceApplicationKey];
-                          if ([app isKindOfClass:[NSRunningApplication class]]) {
-                              handler(running((NSRunningApplication*)app));
-                          } else {
-                              handler(std::nullopt);
+    @autoreleasepool {
+        // The token is not kept: the registration lasts for the life of the process.
+        NSNotificationCenter* center = [NSWorkspace sharedWorkspace].notificationCenter;
+        [center addObserverForName:NSWorkspaceDidActivateApplicationNotification
+                            object:nil
+                             queue:[NSOperationQueue mainQueue]
+                        usingBlock:^(NSNotification* notification) {
+                          @autoreleasepool {
+                              id app = notification.userInfo[NSWorkspaceApplicationKey];
+                              if ([app isKindOfClass:[NSRunningApplication class]]) {
+                                  handler(running((NSRunningApplication*)app));
+                              } else {
+                                  handler(std::nullopt);
+                              }
                           }
-                      }
-                    }];
+                        }];
+    }
 }
 
 } // namespace platform::macos
