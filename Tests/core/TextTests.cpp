@@ -81,3 +81,10 @@ TEST(Utf16Conversion, PairsBecomeCodePointsAndLoneSurrogatesBecomeReplacements) 
     EXPECT_EQ(utf8FromUtf16({reversedPair, 2}), "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_TRUE(isValidUtf8(utf8FromUtf16({reversedPair, 2})));
 }
+
+TEST(Latin1Fallback, KeepsUtf8AndDecodesEverythingElseAsLatin1) {
+    EXPECT_EQ(utf8FromUtf8OrLatin1("M\xC3\xBCller"), "M\xC3\xBCller");
+    EXPECT_EQ(utf8FromUtf8OrLatin1("M\xFCller"), "M\xC3\xBCller");
+    EXPECT_EQ(utf8FromUtf8OrLatin1("\xA9 2026 \xE9t\xE9"), "\xC2\xA9 2026 \xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(utf8FromUtf8OrLatin1(""), "");
+}

@@ -16,6 +16,10 @@ namespace probe {
 // with U+FFFD for each unpaired surrogate.
 [[nodiscard]] std::string utf8FromUtf16(std::u16string_view text);
 
+// Bytes of a text whose encoding is not declared reliably (X11 window names): valid UTF-8
+// stays as it is; anything else is read as Latin-1.
+[[nodiscard]] std::string utf8FromUtf8OrLatin1(std::string_view bytes);
+
 // Canonical equivalence: a precomposed letter equals its base letter plus combining mark.
 // Invalid UTF-8 is compared as its repaired form, which is what a line would carry.
 [[nodiscard]] bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs);

@@ -44,4 +44,16 @@ std::string utf8FromUtf16(std::u16string_view text) {
     return out;
 }
 
+std::string utf8FromUtf8OrLatin1(std::string_view bytes) {
+    if (isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char byte : bytes) {
+        append(out, static_cast<unsigned char>(byte));
+    }
+    return out;
+}
+
 } // namespace probe

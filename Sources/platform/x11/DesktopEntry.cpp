@@ -1,0 +1,53 @@
+// The display name of an application from its desktop entry (freedesktop.org).
+#include "X11Internal.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace platform::x11 {
+namespace {
+
+std::vector<std::string> dataDirectories() {
+    std::vector<std::string> directories;
+    if (const char* home = std::getenv("XDG_DATA_HOME"); home != nullptr && *home != '\0') {
+        directories.emplace_back(home);
+    } else if (const char* user = std::getenv("HOME"); user != nullptr && *user != '\0') {
+        directories.push_back(std::string(user) + "/.local/share");
+    }
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::istringstream list(dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share:/usr/share");
+    for (std::string directory; std::getline(list, directory, ':');) {
+        if (!directory.empty()) {
+            directories.push_back(directory);
+        }
+    }
+    return directories;
+}
+
+} // namespace
+
+std::optional<std::string> desktopEntryName(const std::string& applicationId) {
+    // Application ids are reverse-DNS names; anything with a path separator is not one.
+    if (applicationId.empty() || applicationId.find('/') != std::string::npos ||
+        applicationId.starts_with('.')) {
+        return std::nullopt;
+    }
+    for (const std::string& directory : dataDirectories()) {
+        std::ifstream entry(directory + "/applications/" + applicationId + ".desktop");
+        if (!entry) {
+            continue;
+        }
+        bool inMainGroup = false;
+        for (std::string line; std::getline(entry, line);) {
+            if (line.starts_with('[')) {
+                inMainGroup = line == "[Desktop Entry]";
+            } else if (inMainGroup && line.starts_with("Name=")) {
+                return line.substr(5);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace platform::x11

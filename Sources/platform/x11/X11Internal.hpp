@@ -1,0 +1,108 @@
+// Pieces shared by the X11 backend's files.
+#pragma once
+
+#include "X11Desktop.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <xcb/xcb.h>
+
+namespace platform::x11 {
+
+// Owns a reply (or error) that xcb allocated with malloc.
+template <typename T> class Reply {
+public:
+    explicit Reply(T* reply) : reply_(reply) {}
+    ~Reply() { std::free(reply_); }
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    T* operator->() const { return reply_; }
+    T* get() const { return reply_; }
+    explicit operator bool() const { return reply_ != nullptr; }
+
+private:
+    T* reply_;
+};
+
+struct X11Desktop::Atoms {
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t wmName = XCB_ATOM_NONE; // _NET_WM_NAME
+    xcb_atom_t wmPid = XCB_ATOM_NONE;
+    xcb_atom_t gtkApplicationId = XCB_ATOM_NONE;
+};
+
+struct X11Desktop::Identity {
+    RunningApplication application;
+};
+
+struct X11Desktop::TimerState {
+    std::chrono::steady_clock::duration interval;
+    std::chrono::steady_clock::time_point due;
+    std::function<void()> tick;
+    bool valid = true;
+};
+
+class X11Timer final : public Timer {
+public:
+    explicit X11Timer(std::shared_ptr<X11Desktop::TimerState> state) : state_(std::move(state)) {}
+    ~X11Timer() override { state_->valid = false; }
+    void invalidate() override { state_->valid = false; }
+
+private:
+    std::shared_ptr<X11Desktop::TimerState> state_;
+};
+
+struct PropertyValue {
+    std::uint8_t format = 0;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    std::string bytes;
+};
+
+enum class PropertyStatus { present, missing, windowGone };
+
+// Reads a property of any type; absent when the window has none or is gone.
+std::optional<PropertyValue> readProperty(xcb_connection_t* connection, xcb_window_t window,
+                                          xcb_atom_t property, std::uint32_t maxWords,
+                                          PropertyStatus* status = nullptr);
+
+// The window's title: _NET_WM_NAME, else WM_NAME, in whatever type the client wrote it.
+std::optional<std::string> readTitle(xcb_connection_t* connection, xcb_window_t window,
+                                     xcb_atom_t netWmName, bool* windowGone);
+
+// An accessibility element of this backend: an application or an X window.
+struct X11Element final : Element {
+    explicit X11Element(ElementKey key) : key(key) {}
+    ElementKey key;
+};
+
+struct Registration {
+    ElementKey key;
+    std::string notification;
+    void* context;
+};
+
+struct X11Desktop::ObserverState final : Observer {
+    ObserverState(X11Desktop& desktop, ProcessId pid, ObserverCallback callback)
+        : desktop(desktop), pid(pid), callback(callback) {
+        desktop.observers_.push_back(this);
+    }
+    ~ObserverState() override;
+
+    X11Desktop& desktop;
+    ProcessId pid;
+    ObserverCallback callback;
+    bool sourceAdded = false;
+    std::vector<Registration> registrations;
+};
+
+// The focused window of a process as AT-SPI sees it, for the window dump; null when there is
+// no accessibility bus or no such window.
+ElementRef atspiFocusedWindow(ProcessId pid);
+bool isAtspiElement(const Element& element);
+AttributeRead atspiAttribute(const Element& element, std::string_view attribute);
+
+// The desktop entry's Name for an application id, from the XDG data directories.
+std::optional<std::string> desktopEntryName(const std::string& applicationId);
+
+} // namespace platform::x11

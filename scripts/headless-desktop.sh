@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A throwaway headless desktop: Xvfb, openbox and (with --bus) a D-Bus session bus for AT-SPI.
+#
+#   scripts/headless-desktop.sh start STATEFILE [--bus]   prints nothing; writes STATEFILE
+#   scripts/headless-desktop.sh stop STATEFILE
+#
+# STATEFILE is a shell fragment with DISPLAY, DBUS_SESSION_BUS_ADDRESS and the pids, for
+# `source`. Xvfb picks a free display itself (-displayfd), so desktops never collide.
+set -euo pipefail
+
+command="${1:?start or stop}"
+state="${2:?state file}"
+
+stop() {
+    [ -f "$state" ] || return 0
+    # shellcheck disable=SC1090
+    source "$state"
+    for pid in ${WM_PID:-} ${BUS_PID:-} ${XVFB_PID:-}; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in ${WM_PID:-} ${BUS_PID:-} ${XVFB_PID:-}; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    rm -f "$state"
+}
+
+start() {
+    local with_bus="${1:-}"
+    local fifo
+    fifo="$(mktemp -u)"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+    local xvfb_pid=$!
+    local number
+    if ! read -r -t 20 number <"$fifo"; then
+        rm -f "$fifo"
+        kill "$xvfb_pid" 2>/dev/null || true
+        echo "Xvfb did not start" >&2
+        exit 1
+    fi
+    rm -f "$fifo"
+    export DISPLAY=":$number"
+    {
+        echo "export DISPLAY=:$number"
+        echo "XVFB_PID=$xvfb_pid"
+    } >"$state"
+
+    if [ "$with_bus" = "--bus" ]; then
+        local bus
+        bus="$(dbus-daemon --session --fork --print-address=1 --print-pid=1)"
+        echo "export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")" >>"$state"
+        echo "BUS_PID=$(sed -n 2p <<<"$bus")" >>"$state"
+        export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$bus")"
+    fi
+
+    openbox --sm-disable >/dev/null 2>&1 &
+    echo "WM_PID=$!" >>"$state"
+    for _ in $(seq 200); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "the window manager did not start" >&2
+    stop
+    exit 1
+}
+
+case "$command" in
+start) start "${3:-}" ;;
+stop) stop ;;
+*) echo "usage: $0 start|stop STATEFILE [--bus]" >&2; exit 2 ;;
+esac
