@@ -57,7 +57,9 @@ start() {
     openbox --sm-disable >/dev/null 2>&1 &
     echo "WM_PID=$!" >>"$state"
     for _ in $(seq 200); do
-        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        # The check window comes first; the client list only once openbox manages windows.
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" &&
+            xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "window id"; then
             return 0
         fi
         sleep 0.05

@@ -1,0 +1,111 @@
+// A scriptable X client for the end-to-end tests: one process that owns several windows, so
+// that windows of the same application can be switched and retitled. Commands on standard
+// input, one per line ("\n" in a title stands for a line feed):
+//   window ID TITLE   create and map a window; answers "window ID XID"
+//   title ID TITLE    set _NET_WM_NAME (UTF8_STRING) and WM_NAME
+//   rawtitle ID TITLE set only WM_NAME, typed STRING, with the bytes as given
+//   close ID          destroy the window; answers "closed ID"
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    auto* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return result;
+}
+
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string className = argc > 1 ? argv[1] : "ProbeTestClient";
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c) != 0) {
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_atom_t netWmName = atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t netWmPid = atom(c, "_NET_WM_PID");
+    std::map<std::string, xcb_window_t> windows;
+    const std::string wmClass = className + '\0' + className + '\0';
+    const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const auto space = line.find(' ');
+        const std::string command = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        const auto second = rest.find(' ');
+        const std::string id = rest.substr(0, second);
+        const std::string title = second == std::string::npos ? "" : unescape(rest.substr(second + 1));
+        if (command == "window") {
+            const xcb_window_t window = xcb_generate_id(c);
+            const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                              XCB_CW_EVENT_MASK, &mask);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                                XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(wmClass.size()),
+                                wmClass.data());
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmPid, XCB_ATOM_CARDINAL, 32,
+                                1, &pid);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmName, utf8, 8,
+                                static_cast<std::uint32_t>(title.size()), title.data());
+            xcb_map_window(c, window);
+            windows[id] = window;
+            xcb_flush(c);
+            // Answer once the window manager has mapped it, so it can be activated at once.
+            while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+                const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY &&
+                                    reinterpret_cast<xcb_map_notify_event_t*>(event)->window == window;
+                std::free(event);
+                if (mapped) {
+                    break;
+                }
+            }
+            std::cout << "window " << id << ' ' << window << std::endl;
+        } else if (command == "title" || command == "rawtitle") {
+            const xcb_window_t window = windows[id];
+            if (command == "title") {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmName, utf8, 8,
+                                    static_cast<std::uint32_t>(title.size()), title.data());
+            } else {
+                xcb_delete_property(c, window, netWmName);
+            }
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                                XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(title.size()),
+                                title.data());
+            xcb_flush(c);
+            std::cout << "titled " << id << std::endl;
+        } else if (command == "close") {
+            xcb_destroy_window(c, windows[id]);
+            windows.erase(id);
+            xcb_flush(c);
+            std::cout << "closed " << id << std::endl;
+        }
+    }
+    xcb_disconnect(c);
+    return 0;
+}

@@ -1,0 +1,331 @@
+#!/usr/bin/python3
+"""End-to-end tests of orvel-probe on a real X server (Xvfb), window manager (openbox) and X
+clients. Usage: test_x11_probe.py PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT"""
+import json
+import os
+import select
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROBE, CLIENT, DESKTOP = sys.argv[1:4]
+del sys.argv[1:4]
+
+
+def start_desktop(bus):
+    state = tempfile.mktemp(prefix="orvel-desktop-")
+    subprocess.run([DESKTOP, "start", state] + (["--bus"] if bus else []), check=True)
+    env = dict(os.environ)
+    with open(state) as handle:
+        for line in handle:
+            if line.startswith("export "):
+                key, _, value = line[len("export "):].strip().partition("=")
+                env[key] = value
+    return state, env
+
+
+def stop_desktop(state):
+    subprocess.run([DESKTOP, "stop", state], check=False)
+
+
+class Lines:
+    """Reads a process's standard output line by line, with time limits."""
+
+    def __init__(self, process):
+        self.process = process
+        self.buffer = b""
+        self.lines = []
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.process.stdout], [], [], max(timeout, 0))
+        if not ready:
+            return False
+        chunk = os.read(self.process.stdout.fileno(), 65536)
+        if not chunk:
+            raise AssertionError(f"the probe closed its output; unread: {self.lines}")
+        self.buffer += chunk
+        while b"\n" in self.buffer:
+            line, _, self.buffer = self.buffer.partition(b"\n")
+            self.lines.append(line.decode("utf-8"))
+        return True
+
+    def wait_for(self, predicate, timeout=5.0):
+        """The first new event that satisfies predicate; fails after timeout."""
+        deadline = time.monotonic() + timeout
+        seen = 0
+        while True:
+            while seen < len(self.lines):
+                event = json.loads(self.lines[seen])
+                seen += 1
+                if predicate(event):
+                    del self.lines[:seen]
+                    return event
+            if time.monotonic() >= deadline:
+                raise AssertionError(f"no matching line in {timeout}s; got {self.lines}")
+            self._read(deadline - time.monotonic())
+
+    def quiet_for(self, seconds):
+        """Everything written during the next seconds."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self._read(deadline - time.monotonic())
+        written, self.lines = self.lines, []
+        return [json.loads(line) for line in written]
+
+
+class Client:
+    """One X client process owning several windows of one application class."""
+
+    def __init__(self, env, cls):
+        self.env = env
+        self.process = subprocess.Popen([CLIENT, cls], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        self.windows = {}
+
+    def send(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().split()
+
+    def window(self, wid, title):
+        answer = self.send(f"window {wid} {title}")
+        self.windows[wid] = answer[2]
+        return answer[2]
+
+    def activate(self, wid):
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.windows[wid]],
+                       env=self.env, check=True, timeout=10, capture_output=True)
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=5)
+
+
+class Desktop(unittest.TestCase):
+    bus = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.state, cls.env = start_desktop(cls.bus)
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_desktop(cls.state)
+
+    def setUp(self):
+        self.clients = []
+        self.probes = []
+
+    def tearDown(self):
+        for probe in self.probes:
+            if probe.poll() is None:
+                probe.kill()
+            probe.wait()
+        for client in self.clients:
+            client.process.kill()
+            client.process.wait()
+
+    def client(self, cls):
+        client = Client(self.env, cls)
+        self.clients.append(client)
+        return client
+
+    def probe(self, *flags):
+        process = subprocess.Popen([PROBE, *flags], env=self.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.probes.append(process)
+        return process, Lines(process)
+
+
+class FocusTracking(Desktop):
+    def test_status_then_focus_of_frontmost_window(self):
+        alpha = self.client("Alpha")
+        alpha.window(1, "Alpha one")
+        alpha.activate(1)
+        _, lines = self.probe("--exit-on-stdin-eof")
+        status = lines.wait_for(lambda e: True)
+        self.assertEqual(status["type"], "status")
+        self.assertIs(status["accessibility"], True)
+        focus = lines.wait_for(lambda e: True)
+        self.assertEqual((focus["bundleId"], focus["app"], focus["title"]),
+                         ("Alpha", "Alpha", "Alpha one"))
+        self.assertEqual(focus["pid"], alpha.process.pid)
+        self.assertNotIn("url", focus)
+
+    def test_switching_applications_and_windows(self):
+        alpha, beta = self.client("Alpha"), self.client("Beta")
+        alpha.window(1, "Alpha one")
+        alpha.window(2, "Alpha two")
+        beta.window(1, "Beta one")
+        beta.activate(1)
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Beta one")
+        alpha.activate(1)
+        self.assertEqual(lines.wait_for(lambda e: e["type"] == "focus")["title"], "Alpha one")
+        alpha.activate(2)  # another window of the same application
+        event = lines.wait_for(lambda e: e["type"] == "focus")
+        self.assertEqual((event["bundleId"], event["title"]), ("Alpha", "Alpha two"))
+        beta.activate(1)
+        self.assertEqual(lines.wait_for(lambda e: e["type"] == "focus")["bundleId"], "Beta")
+        # WM_NAME-less transitions (None for a moment) must not produce extra lines.
+        self.assertEqual(lines.quiet_for(0.5), [])
+
+    def test_retitles_including_non_ascii_and_line_feed(self):
+        alpha = self.client("Alpha")
+        alpha.window(1, "Start")
+        alpha.activate(1)
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Start")
+        alpha.send("title 1 Gr\u00fc\u00dfe \u2014 \U0001F600")
+        self.assertEqual(lines.wait_for(lambda e: True)["title"], "Gr\u00fc\u00dfe \u2014 \U0001F600")
+        alpha.send("title 1 two\\nlines")
+        self.assertEqual(lines.wait_for(lambda e: True)["title"], "two\nlines")
+        alpha.send("rawtitle 1 \u00e9t\u00e9 typed STRING")
+        self.assertEqual(lines.wait_for(lambda e: True)["title"], "\u00e9t\u00e9 typed STRING")
+        alpha.send("title 1 two\\nlines")
+        alpha.send("title 1 two\\nlines")
+        self.assertEqual(len(lines.quiet_for(0.4)), 1)
+
+    def test_previous_window_retitled_after_switch_writes_nothing(self):
+        alpha = self.client("Alpha")
+        alpha.window(1, "First")
+        alpha.window(2, "Second")
+        alpha.activate(1)
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "First")
+        alpha.activate(2)
+        lines.wait_for(lambda e: e.get("title") == "Second")
+        alpha.send("title 1 First renamed")
+        self.assertEqual(lines.quiet_for(0.5), [])
+
+    def test_window_closed_while_focused(self):
+        alpha, beta = self.client("Alpha"), self.client("Beta")
+        beta.window(1, "Beta one")
+        alpha.window(1, "Closing")
+        alpha.activate(1)
+        process, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Closing")
+        alpha.send("close 1")
+        written = lines.quiet_for(1.0)
+        self.assertTrue(written, "closing the focused window must be reported")
+        self.assertNotEqual(written[-1].get("title"), "Closing")
+        self.assertIsNone(process.poll())
+
+    def test_all_windows_minimised(self):
+        alpha = self.client("Alpha")
+        alpha.window(1, "Minimise me")
+        alpha.activate(1)
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Minimise me")
+        subprocess.run(["xdotool", "windowminimize", "--sync", alpha.windows[1]], env=self.env,
+                       check=True, timeout=10)
+        event = lines.wait_for(lambda e: True, timeout=3)
+        self.assertEqual(event["bundleId"], "Alpha")
+        self.assertNotIn("title", event)
+
+    def test_rapid_switches_end_in_the_final_state(self):
+        alpha, beta = self.client("Alpha"), self.client("Beta")
+        alpha.window(1, "A")
+        beta.window(1, "B")
+        alpha.activate(1)
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "A")
+        ids = [alpha.windows[1], beta.windows[1]] * 100
+        args = []
+        for window in ids:
+            args += ["windowactivate", window]
+        subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=60,
+                       capture_output=True)
+        final = subprocess.run(["xdotool", "getactivewindow"], env=self.env, check=True,
+                               capture_output=True, text=True).stdout.strip()
+        expected = "B" if final == beta.windows[1] else "A"
+        written = lines.quiet_for(1.0)
+        self.assertTrue(written)
+        self.assertEqual(written[-1]["title"], expected)
+        for earlier, later in zip(written, written[1:]):
+            self.assertNotEqual(earlier["title"], later["title"])  # no repeated states
+
+    def test_once(self):
+        alpha = self.client("Alpha")
+        alpha.window(1, "Once")
+        alpha.activate(1)
+        process, _ = self.probe("--once")
+        out, err = process.communicate(timeout=5)
+        self.assertEqual(process.returncode, 0)
+        lines = out.decode().splitlines()
+        self.assertEqual(len(lines), 2)
+        self.assertEqual(json.loads(lines[1])["title"], "Once")
+        self.assertEqual(err, b"")
+
+    def test_exit_on_stdin_eof(self):
+        process, lines = self.probe("--exit-on-stdin-eof")
+        lines.wait_for(lambda e: e["type"] == "status")
+        process.stdin.close()
+        start = time.monotonic()
+        self.assertEqual(process.wait(timeout=3), 0)
+        self.assertLess(time.monotonic() - start, 1.0)
+
+
+class DumpWindow(Desktop):
+    bus = True
+
+    def test_dump_of_a_gtk_window(self):
+        env = dict(self.env, GTK_A11Y="atspi", NO_AT_BRIDGE="0")
+        dialog = subprocess.Popen(["zenity", "--question", "--title=Probe dump",
+                                   "--text=Ist das fokussiert?"], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            subprocess.run(["xdotool", "search", "--sync", "--name", "Probe dump",
+                            "windowactivate", "--sync"], env=self.env, timeout=15, check=True,
+                           capture_output=True)
+            deadline = time.monotonic() + 10
+            while True:
+                process, _ = self.probe("--once", "--dump-window")
+                out, err = process.communicate(timeout=20)
+                text = err.decode()
+                if "role" in text or time.monotonic() > deadline:
+                    break
+                time.sleep(0.5)
+            self.assertEqual(process.returncode, 0)
+            self.assertEqual(out, b"")
+            lines = text.splitlines()
+            self.assertEqual(lines[0], "orvel-probe: App: Zenity", text)
+            self.assertTrue(lines[1].startswith("orvel-probe: AXRole="), text)
+            self.assertTrue(any(line.startswith("orvel-probe:   AXRole=") for line in lines), text)
+            self.assertTrue(any(line.startswith("orvel-probe:     AXRole=") for line in lines), text)
+            self.assertFalse(any(line.startswith("orvel-probe:       ") for line in lines), text)
+        finally:
+            dialog.kill()
+            dialog.wait()
+
+    def test_dump_without_accessibility_bus(self):
+        alpha = self.client("Alpha")
+        alpha.window(1, "No bus")
+        alpha.activate(1)
+        env = {k: v for k, v in self.env.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+        process = subprocess.run([PROBE, "--dump-window"], env=env, capture_output=True,
+                                 timeout=10)
+        self.assertEqual(process.returncode, 0)
+        self.assertEqual(process.stdout, b"")
+        self.assertEqual(process.stderr.decode(),
+                         "orvel-probe: kein fokussiertes Fenster f\u00fcr Alpha\n")
+
+
+class ServerGoesAway(unittest.TestCase):
+    def test_probe_ends_cleanly_when_the_x_server_goes_away(self):
+        state, env = start_desktop(False)
+        try:
+            process = subprocess.Popen([PROBE], env=env, stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            Lines(process).wait_for(lambda e: e["type"] == "status")
+        finally:
+            stop_desktop(state)
+        out, err = process.communicate(timeout=5)
+        self.assertEqual(process.returncode, 0)
+        self.assertEqual(err.decode(), "orvel-probe: Verbindung zum X-Server verloren\n")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
