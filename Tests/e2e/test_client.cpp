@@ -5,6 +5,8 @@
 //   title ID TITLE    set _NET_WM_NAME (UTF8_STRING) and WM_NAME
 //   rawtitle ID TITLE set only WM_NAME, typed STRING, with the bytes as given
 //   close ID          destroy the window; answers "closed ID"
+//   activate ID       ask the window manager to activate it (a _NET_ACTIVE_WINDOW client
+//                     message, as pagers send); answers "activated ID" once sent
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     const xcb_atom_t netWmName = atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     const xcb_atom_t netWmPid = atom(c, "_NET_WM_PID");
+    const xcb_atom_t netActiveWindow = atom(c, "_NET_ACTIVE_WINDOW");
     std::map<std::string, xcb_window_t> windows;
     const std::string wmClass = className + '\0' + className + '\0';
     const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
@@ -99,6 +102,20 @@ int main(int argc, char** argv) {
                                 title.data());
             xcb_flush(c);
             std::cout << "titled " << id << std::endl;
+        } else if (command == "activate") {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = windows[id];
+            message.type = netActiveWindow;
+            message.data.data32[0] = 2; // source: a pager, which window managers obey at once
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(c, 0, screen->root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&message));
+            xcb_flush(c);
+            std::cout << "activated " << id << std::endl;
         } else if (command == "close") {
             xcb_destroy_window(c, windows[id]);
             windows.erase(id);

@@ -241,7 +241,14 @@ class FocusTracking(Desktop):
         final = subprocess.run(["xdotool", "getactivewindow"], env=self.env, check=True,
                                capture_output=True, text=True).stdout.strip()
         expected = "B" if final == beta.windows[1] else "A"
-        written = lines.quiet_for(1.0)
+        # However far behind the probe is, it must arrive at the final state and stay there.
+        written = []
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            more = lines.quiet_for(1.0)
+            written += more
+            if not more and written and written[-1]["title"] == expected:
+                break
         self.assertTrue(written)
         self.assertEqual(written[-1]["title"], expected)
         for earlier, later in zip(written, written[1:]):

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Shows the probe's live stream. Without a desktop session it starts a throwaway headless
+# desktop (Xvfb + openbox), opens a few windows, switches between them and retitles them while
+# the probe runs, then tears everything down. With a desktop session it just runs the probe.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+probe=build/default/Sources/orvel-probe/orvel-probe
+
+if [ -n "${DISPLAY:-}" ] && xprop -root >/dev/null 2>&1; then
+    echo "== orvel-probe on $DISPLAY (Ctrl-C to stop)" >&2
+    exec "$probe"
+fi
+
+state="$(mktemp -u)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    scripts/headless-desktop.sh stop "$state"
+}
+trap cleanup EXIT
+scripts/headless-desktop.sh start "$state"
+# shellcheck disable=SC1090
+source "$state"
+echo "== headless desktop on $DISPLAY" >&2
+
+xterm -class Editor -T "notes.txt" &
+pids+=($!)
+xterm -class Terminal -T "~ - bash" &
+pids+=($!)
+sleep 1
+editor="$(xdotool search --sync --class Editor | head -n 1)"
+terminal="$(xdotool search --sync --class Terminal | head -n 1)"
+
+echo "== orvel-probe --once" >&2
+"$probe" --once
+echo "== orvel-probe, live (the desktop below is driven by this script)" >&2
+fifo="$(mktemp -u)"
+mkfifo "$fifo"
+"$probe" --exit-on-stdin-eof <"$fifo" &
+probe_pid=$!
+pids+=("$probe_pid")
+exec 4>"$fifo" # the probe's standard input, held open by this script
+rm -f "$fifo"
+sleep 0.5
+step() { echo "-- $1" >&2; sleep 0.6; }
+xdotool windowactivate --sync "$terminal"; step "switched to Terminal"
+xdotool windowactivate --sync "$editor"; step "switched to Editor"
+xdotool set_window --name "notes.txt • edited" "$editor"; step "retitled Editor"
+xdotool windowactivate --sync "$terminal"; step "back to Terminal"
+xdotool set_window --name "~/Projekte - vim Grüße.md" "$terminal"; step "retitled Terminal"
+exec 4>&- # end of input: the probe exits
+wait "$probe_pid" || true
