@@ -238,8 +238,13 @@ class FocusTracking(Desktop):
             args += ["windowactivate", window]
         subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=60,
                        capture_output=True)
-        final = subprocess.run(["xdotool", "getactivewindow"], env=self.env, check=True,
-                               capture_output=True, text=True).stdout.strip()
+        final = ""
+        for _ in range(100):  # the window manager may be between two windows for a moment
+            time.sleep(0.05)
+            final = subprocess.run(["xdotool", "getactivewindow"], env=self.env,
+                                   capture_output=True, text=True).stdout.strip()
+            if final:
+                break
         expected = "B" if final == beta.windows[1] else "A"
         # However far behind the probe is, it must arrive at the final state and stay there.
         written = []

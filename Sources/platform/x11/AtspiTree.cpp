@@ -2,18 +2,76 @@
 //   AXRole -> role name, AXRoleDescription -> localized role name,
 //   AXIdentifier -> accessible id, AXDescription -> description, AXChildren -> children.
 // AXSubrole and AXHelp have no counterpart in this AT-SPI version and are left out.
+//
+// The library is loaded only when the dump asks for it: linking it would load D-Bus, systemd
+// and crypto libraries into every run of the probe, which costs more than the probe's work.
 #include "X11Internal.hpp"
 
 #include <atspi/atspi.h>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <utility>
 
 namespace platform::x11 {
 namespace {
 
+struct Api {
+    decltype(&atspi_init) init;
+    decltype(&atspi_get_desktop) getDesktop;
+    decltype(&atspi_accessible_get_child_count) childCount;
+    decltype(&atspi_accessible_get_child_at_index) childAtIndex;
+    decltype(&atspi_accessible_get_process_id) processId;
+    decltype(&atspi_accessible_get_state_set) stateSet;
+    decltype(&atspi_state_set_contains) stateSetContains;
+    decltype(&atspi_accessible_get_role_name) roleName;
+    decltype(&atspi_accessible_get_localized_role_name) localizedRoleName;
+    decltype(&atspi_accessible_get_accessible_id) accessibleId;
+    decltype(&atspi_accessible_get_description) description;
+    decltype(&atspi_accessible_get_name) name;
+    decltype(&g_object_unref) objectUnref;
+    decltype(&g_free) free;
+    decltype(&g_error_free) errorFree;
+};
+
+template <typename Function> bool bind(void* library, const char* symbol, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, symbol));
+    return function != nullptr;
+}
+
+// Loaded once and kept for the life of the process; null when the libraries are missing.
+const Api* load() {
+    void* atspi = dlopen("libatspi.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* gobject = dlopen("libgobject-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* glib = dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (atspi == nullptr || gobject == nullptr || glib == nullptr) {
+        return nullptr;
+    }
+    static Api api{};
+    const bool bound =
+        bind(atspi, "atspi_init", api.init) && bind(atspi, "atspi_get_desktop", api.getDesktop) &&
+        bind(atspi, "atspi_accessible_get_child_count", api.childCount) &&
+        bind(atspi, "atspi_accessible_get_child_at_index", api.childAtIndex) &&
+        bind(atspi, "atspi_accessible_get_process_id", api.processId) &&
+        bind(atspi, "atspi_accessible_get_state_set", api.stateSet) &&
+        bind(atspi, "atspi_state_set_contains", api.stateSetContains) &&
+        bind(atspi, "atspi_accessible_get_role_name", api.roleName) &&
+        bind(atspi, "atspi_accessible_get_localized_role_name", api.localizedRoleName) &&
+        bind(atspi, "atspi_accessible_get_accessible_id", api.accessibleId) &&
+        bind(atspi, "atspi_accessible_get_description", api.description) &&
+        bind(atspi, "atspi_accessible_get_name", api.name) &&
+        bind(gobject, "g_object_unref", api.objectUnref) && bind(glib, "g_free", api.free) &&
+        bind(glib, "g_error_free", api.errorFree);
+    return bound ? &api : nullptr;
+}
+
+const Api* library() {
+    static const Api* const api = load();
+    return api;
+}
+
 struct AtspiElement final : Element {
     explicit AtspiElement(AtspiAccessible* accessible) : accessible(accessible) {}
-    ~AtspiElement() override { g_object_unref(accessible); }
+    ~AtspiElement() override { library()->objectUnref(accessible); }
     AtspiElement(const AtspiElement&) = delete;
     AtspiElement& operator=(const AtspiElement&) = delete;
     AtspiAccessible* accessible; // one reference, owned
@@ -24,7 +82,7 @@ struct Held {
     explicit Held(AtspiAccessible* accessible) : accessible(accessible) {}
     ~Held() {
         if (accessible != nullptr) {
-            g_object_unref(accessible);
+            library()->objectUnref(accessible);
         }
     }
     Held(const Held&) = delete;
@@ -40,39 +98,42 @@ bool connected() {
     if (bus == nullptr || *bus == '\0') {
         return false;
     }
-    static const int initialized = atspi_init();
+    if (library() == nullptr) {
+        return false;
+    }
+    static const int initialized = library()->init();
     return initialized >= 0;
 }
 
 std::optional<std::string> text(gchar* value, GError* error) {
     if (error != nullptr) {
-        g_error_free(error);
-        g_free(value);
+        library()->errorFree(error);
+        library()->free(value);
         return std::nullopt;
     }
     if (value == nullptr) {
         return std::nullopt;
     }
     std::string result(value);
-    g_free(value);
+    library()->free(value);
     return result;
 }
 
 bool isActive(AtspiAccessible* accessible) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(accessible);
+    AtspiStateSet* states = library()->stateSet(accessible);
     if (states == nullptr) {
         return false;
     }
-    const bool active = atspi_state_set_contains(states, ATSPI_STATE_ACTIVE) != 0;
-    g_object_unref(states);
+    const bool active = library()->stateSetContains(states, ATSPI_STATE_ACTIVE) != 0;
+    library()->objectUnref(states);
     return active;
 }
 
 int childCount(AtspiAccessible* accessible) {
     GError* error = nullptr;
-    const int count = atspi_accessible_get_child_count(accessible, &error);
+    const int count = library()->childCount(accessible, &error);
     if (error != nullptr) {
-        g_error_free(error);
+        library()->errorFree(error);
         return 0;
     }
     return count;
@@ -80,9 +141,9 @@ int childCount(AtspiAccessible* accessible) {
 
 AtspiAccessible* child(AtspiAccessible* accessible, int index) {
     GError* error = nullptr;
-    AtspiAccessible* result = atspi_accessible_get_child_at_index(accessible, index, &error);
+    AtspiAccessible* result = library()->childAtIndex(accessible, index, &error);
     if (error != nullptr) {
-        g_error_free(error);
+        library()->errorFree(error);
     }
     return result;
 }
@@ -97,7 +158,7 @@ ElementRef atspiFocusedWindow(ProcessId pid) {
     if (!connected()) {
         return nullptr;
     }
-    const Held desktop(atspi_get_desktop(0));
+    const Held desktop(library()->getDesktop(0));
     if (desktop.accessible == nullptr) {
         return nullptr;
     }
@@ -108,9 +169,9 @@ ElementRef atspiFocusedWindow(ProcessId pid) {
             continue;
         }
         GError* error = nullptr;
-        const guint applicationPid = atspi_accessible_get_process_id(application.accessible, &error);
+        const guint applicationPid = library()->processId(application.accessible, &error);
         if (error != nullptr) {
-            g_error_free(error);
+            library()->errorFree(error);
             continue;
         }
         if (static_cast<ProcessId>(applicationPid) != pid) {
@@ -132,15 +193,15 @@ AttributeRead atspiAttribute(const Element& element, std::string_view attribute)
     GError* error = nullptr;
     std::optional<std::string> value;
     if (attribute == "AXRole") {
-        value = text(atspi_accessible_get_role_name(accessible, &error), error);
+        value = text(library()->roleName(accessible, &error), error);
     } else if (attribute == "AXRoleDescription") {
-        value = text(atspi_accessible_get_localized_role_name(accessible, &error), error);
+        value = text(library()->localizedRoleName(accessible, &error), error);
     } else if (attribute == "AXIdentifier") {
-        value = text(atspi_accessible_get_accessible_id(accessible, &error), error);
+        value = text(library()->accessibleId(accessible, &error), error);
     } else if (attribute == "AXDescription") {
-        value = text(atspi_accessible_get_description(accessible, &error), error);
+        value = text(library()->description(accessible, &error), error);
     } else if (attribute == "AXTitle") {
-        value = text(atspi_accessible_get_name(accessible, &error), error);
+        value = text(library()->name(accessible, &error), error);
     } else if (attribute == "AXChildren") {
         std::vector<ElementRef> children;
         const int count = childCount(accessible);
