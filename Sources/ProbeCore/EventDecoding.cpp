@@ -15,8 +15,8 @@ using Reason = DecodingError::Reason;
 
 // The keys in field order; the index is the field.
 constexpr std::array<std::string_view, 11> keys = {
-    "v", "type", "ts", "bundleId", "app", "pid", "title", "url", "pageTitle", "private",
-    "accessibility"};
+    "v",     "type", "ts",        "bundleId", "app",          "pid",
+    "title", "url",  "pageTitle", "private",  "accessibility"};
 
 struct Null {};
 struct Structured {}; // an object or an array
@@ -38,9 +38,7 @@ public:
     bool null() override { return store(Null{}); }
     bool boolean(bool value) override { return store(value); }
     bool number_integer(number_integer_t value) override { return store(std::int64_t{value}); }
-    bool number_unsigned(number_unsigned_t value) override {
-        return store(std::uint64_t{value});
-    }
+    bool number_unsigned(number_unsigned_t value) override { return store(std::uint64_t{value}); }
     bool number_float(number_float_t value, const string_t&) override {
         return store(Floating{value});
     }
@@ -105,8 +103,9 @@ private:
 }
 
 std::string typeName(const Value& value) {
-    constexpr std::array<const char*, 8> names = {"nothing", "null",   "a boolean", "a number",
-                                                  "a number", "a number", "a string", "a container"};
+    constexpr std::array<const char*, 8> names = {"nothing",  "null",       "a boolean",
+                                                  "a number", "a number",   "a number",
+                                                  "a string", "a container"};
     return names[value.index()];
 }
 

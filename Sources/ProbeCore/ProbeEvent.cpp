@@ -39,7 +39,9 @@ bool operator==(const ProbeEvent& lhs, const ProbeEvent& rhs) {
 }
 
 // The same result as comparing two copies with ts set to 0, without the copies.
-bool ProbeEvent::hasSameState(const ProbeEvent& as) const { return sameState(*this, as); }
+bool ProbeEvent::hasSameState(const ProbeEvent& as) const {
+    return sameState(*this, as);
+}
 
 ProbeEvent ProbeEvent::redactedIfPrivate() const {
     ProbeEvent copy = *this;

@@ -32,7 +32,8 @@ std::string_view trimmedWhiteSpaceAndNewlines(std::string_view text) {
             utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + offset),
                              static_cast<utf8proc_ssize_t>(text.size() - offset), &codePoint);
         const std::size_t step = length > 0 ? static_cast<std::size_t>(length) : 1;
-        const bool content = length <= 0 || !isWhiteSpaceOrNewline(static_cast<char32_t>(codePoint));
+        const bool content =
+            length <= 0 || !isWhiteSpaceOrNewline(static_cast<char32_t>(codePoint));
         if (content) {
             if (first == text.size()) {
                 first = offset;

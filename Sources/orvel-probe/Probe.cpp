@@ -18,12 +18,17 @@ Probe::Probe(Token, platform::Platform& platform, bool promptForAccessibility)
 
 // The Probe lives as long as the process; should it end sooner, its observer must not stay
 // in the run loop with a context pointer to it.
-Probe::~Probe() { detachObserver(); }
+Probe::~Probe() {
+    detachObserver();
+}
 
-std::int64_t Probe::now() const { return timestampMilliseconds(platform_.mainLoop.now()); }
+std::int64_t Probe::now() const {
+    return timestampMilliseconds(platform_.mainLoop.now());
+}
 
 void Probe::reportStatus() {
-    accessibilityTrusted = platform_.accessibility.isProcessTrustedWithOptions(promptForAccessibility);
+    accessibilityTrusted =
+        platform_.accessibility.isProcessTrustedWithOptions(promptForAccessibility);
     writeStatusLine();
 }
 

@@ -30,8 +30,7 @@ void run(platform::Platform& platform) {
     dump(platform, **window, 0, 2);
 }
 
-void dump(platform::Platform& platform, const platform::Element& element, int depth,
-          int maxDepth) {
+void dump(platform::Platform& platform, const platform::Element& element, int depth, int maxDepth) {
     std::string line(static_cast<std::size_t>(depth > 0 ? depth : 0) * 2, ' ');
     bool first = true;
     for (const std::string_view key : keys) {

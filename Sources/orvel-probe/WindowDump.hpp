@@ -15,7 +15,6 @@ inline constexpr std::array<std::string_view, 6> keys = {
 void run(platform::Platform& platform);
 
 // One line for the element, then its children's subtrees, down to maxDepth.
-void dump(platform::Platform& platform, const platform::Element& element, int depth,
-          int maxDepth);
+void dump(platform::Platform& platform, const platform::Element& element, int depth, int maxDepth);
 
 } // namespace probe::WindowDump

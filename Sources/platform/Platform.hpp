@@ -22,7 +22,7 @@ using ProcessId = std::int32_t;
 enum class AxResult {
     success,
     failure,
-    timedOut,       // the messaging timeout expired
+    timedOut, // the messaging timeout expired
     noValue,
     unsupported,    // attribute or notification not supported by the element
     invalidElement, // the element is gone

@@ -26,12 +26,13 @@ TEST_P(TabAnswer, Parses) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, TabAnswer,
     testing::Values(
-        AnswerCase{"empty", "", {}},
-        AnswerCase{"incognito", "incognito", {none, none, true}},
+        AnswerCase{"empty", "", {}}, AnswerCase{"incognito", "incognito", {none, none, true}},
         AnswerCase{"incognitoIgnoresTab", "incognito\nhttps://x\nT", {none, none, true}},
         AnswerCase{"normalAlone", "normal", {none, none, false}},
         AnswerCase{"normalWithFeed", "normal\n", {none, none, false}},
-        AnswerCase{"normalTab", "normal\nhttps://a.example/\nA page", {"https://a.example/", "A page", false}},
+        AnswerCase{"normalTab",
+                   "normal\nhttps://a.example/\nA page",
+                   {"https://a.example/", "A page", false}},
         AnswerCase{"unknownTab", "unknown\nhttps://a/\nT", {"https://a/", "T", none}},
         AnswerCase{"otherMode", "app\nhttps://a/\nT", {"https://a/", "T", none}},
         AnswerCase{"modeLetterCase", "Normal\nu\nt", {"u", "t", none}},
@@ -40,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"emptyModeWinsOverTab", "\nhttps://a/\nT", {}},
         AnswerCase{"addressOfSpaces", "unknown\n   \nT", {none, "T", none}},
         AnswerCase{"addressTrimmed", "unknown\n \t https://a/ \r\nT", {"https://a/", "T", none}},
-        AnswerCase{"titleOverThreeLines", "unknown\nu\nfirst\n\nthird", {"u", "first  third", none}},
+        AnswerCase{
+            "titleOverThreeLines", "unknown\nu\nfirst\n\nthird", {"u", "first  third", none}},
         AnswerCase{"titleTrailingFeed", "unknown\nu\nTitle\n", {"u", "Title", none}},
         AnswerCase{"titleOnlyBlankLines", "unknown\nu\n\n\n", {"u", none, none}},
         AnswerCase{"unicodeSpacesTrimmed",

@@ -5,9 +5,9 @@
 using namespace probe;
 
 TEST(BrowserCatalogue, FamiliesOfEveryCataloguedIdentifier) {
-    for (const char* id : {"com.google.Chrome", "com.google.Chrome.beta", "com.microsoft.edgemac",
-                           "com.brave.Browser", "company.thebrowser.Browser",
-                           "com.vivaldi.Vivaldi"}) {
+    for (const char* id :
+         {"com.google.Chrome", "com.google.Chrome.beta", "com.microsoft.edgemac",
+          "com.brave.Browser", "company.thebrowser.Browser", "com.vivaldi.Vivaldi"}) {
         EXPECT_EQ(Browsers::family(id), BrowserFamily::chromium) << id;
         ASSERT_TRUE(catalogued(id).has_value()) << id;
         EXPECT_EQ(catalogued(id)->text(), id);
@@ -19,9 +19,9 @@ TEST(BrowserCatalogue, FamiliesOfEveryCataloguedIdentifier) {
 }
 
 TEST(BrowserCatalogue, MatchesWholeIdentifiersOnly) {
-    for (const char* id : {"", "com.google.chrome", "com.google.Chrome.canary", "com.google",
-                           "com.apple.Safari ", " com.apple.Safari", "org.mozilla.firefox",
-                           "com.apple.Safari\"\ndo shell script \"id"}) {
+    for (const char* id :
+         {"", "com.google.chrome", "com.google.Chrome.canary", "com.google", "com.apple.Safari ",
+          " com.apple.Safari", "org.mozilla.firefox", "com.apple.Safari\"\ndo shell script \"id"}) {
         EXPECT_FALSE(Browsers::family(id).has_value()) << id;
         EXPECT_FALSE(catalogued(id).has_value()) << id;
     }
@@ -29,15 +29,17 @@ TEST(BrowserCatalogue, MatchesWholeIdentifiersOnly) {
 }
 
 TEST(TabScript, SafariByteForByte) {
-    const std::string script = Browsers::script(*catalogued("com.apple.Safari"), BrowserFamily::safari);
+    const std::string script =
+        Browsers::script(*catalogued("com.apple.Safari"), BrowserFamily::safari);
     EXPECT_EQ(script.size(), 262u);
-    EXPECT_EQ(script, "with timeout of 2 seconds\n"
-                      "    tell application id \"com.apple.Safari\"\n"
-                      "        if (count of windows) is 0 then return \"\"\n"
-                      "        set t to current tab of front window\n"
-                      "        return \"unknown\" & linefeed & (URL of t) & linefeed & (name of t)\n"
-                      "    end tell\n"
-                      "end timeout");
+    EXPECT_EQ(script,
+              "with timeout of 2 seconds\n"
+              "    tell application id \"com.apple.Safari\"\n"
+              "        if (count of windows) is 0 then return \"\"\n"
+              "        set t to current tab of front window\n"
+              "        return \"unknown\" & linefeed & (URL of t) & linefeed & (name of t)\n"
+              "    end tell\n"
+              "end timeout");
 }
 
 TEST(TabScript, ChromiumByteForByte) {

@@ -35,9 +35,9 @@ TEST(EventDecoding, NullOrMissingOptionalKeysAreAbsent) {
 }
 
 TEST(EventDecoding, AcceptsWhitespaceIntegralFloatsAndUnicodeEscapes) {
-    const ProbeEvent event = ProbeEvent::decode(
-        " {\"v\" : 1.0, \"type\":\"focus\",\n\"ts\":1e3, \"pid\":2147483647, "
-        "\"title\":\"\\u00fc\\ud83d\\ude00\\/\"} ");
+    const ProbeEvent event =
+        ProbeEvent::decode(" {\"v\" : 1.0, \"type\":\"focus\",\n\"ts\":1e3, \"pid\":2147483647, "
+                           "\"title\":\"\\u00fc\\ud83d\\ude00\\/\"} ");
     EXPECT_EQ(event.v, 1);
     EXPECT_EQ(event.ts, 1000);
     EXPECT_EQ(event.pid, 2147483647);
@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Reason::dataCorrupted, "v"},
         FailureCase{"timestampFraction", R"({"v":1,"type":"focus","ts":1.5})",
                     Reason::dataCorrupted, "ts"},
-        FailureCase{"timestampHuge", R"({"v":1,"type":"focus","ts":1e300})",
-                    Reason::dataCorrupted, "ts"},
+        FailureCase{"timestampHuge", R"({"v":1,"type":"focus","ts":1e300})", Reason::dataCorrupted,
+                    "ts"},
         FailureCase{"pidTooLarge", R"({"v":1,"type":"focus","ts":1,"pid":2147483648})",
                     Reason::dataCorrupted, "pid"},
         FailureCase{"pidTooSmall", R"({"v":1,"type":"focus","ts":1,"pid":-2147483649})",
@@ -113,16 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"firstFailureInFieldOrder",
                     R"({"title":3,"pid":"x","v":1,"type":"focus","ts":1})", Reason::typeMismatch,
                     "pid"},
-        FailureCase{"keysAreCaseSensitive", R"({"V":1,"type":"focus","ts":1})",
-                    Reason::keyNotFound, "v"},
+        FailureCase{"keysAreCaseSensitive", R"({"V":1,"type":"focus","ts":1})", Reason::keyNotFound,
+                    "v"},
         FailureCase{"emptyLine", "", Reason::dataCorrupted, ""},
         FailureCase{"notAnObject", "[1,2]", Reason::dataCorrupted, ""},
         FailureCase{"bareNumber", "1", Reason::dataCorrupted, ""},
         FailureCase{"malformed", R"({"v":1,"type":"focus","ts":1)", Reason::dataCorrupted, ""},
-        FailureCase{"trailingGarbage", R"({"v":1,"type":"focus","ts":1}x)",
-                    Reason::dataCorrupted, ""},
-        FailureCase{"twoObjects", R"({"v":1,"type":"focus","ts":1}{})", Reason::dataCorrupted,
+        FailureCase{"trailingGarbage", R"({"v":1,"type":"focus","ts":1}x)", Reason::dataCorrupted,
                     ""},
+        FailureCase{"twoObjects", R"({"v":1,"type":"focus","ts":1}{})", Reason::dataCorrupted, ""},
         FailureCase{"invalidUtf8InString", "{\"v\":1,\"type\":\"focus\",\"ts\":1,\"app\":\"\xFF\"}",
                     Reason::dataCorrupted, ""},
         FailureCase{"rawControlCharacter", "{\"v\":1,\"type\":\"focus\",\"ts\":1,\"app\":\"a\nb\"}",
@@ -130,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"deepNesting",
                     "{\"x\":" + std::string(200000, '[') + std::string(200000, ']') + "}",
                     Reason::keyNotFound, "v"},
-        FailureCase{"deepUnclosedNesting", std::string(1000000, '['), Reason::dataCorrupted,
-                    ""}),
+        FailureCase{"deepUnclosedNesting", std::string(1000000, '['), Reason::dataCorrupted, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EventDecoding, HugeTextIsReadInFull) {

@@ -8,9 +8,13 @@
 using probe::ProbeEvent;
 
 int main() {
-    std::cout << R"({"accessibility":true,"ts":1718000000000,"type":"status","v":1})" "\n"
-              << R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pageTitle":"Quarterly report","pid":4711,"private":false,"title":"Quarterly report","ts":1718000004321,"type":"focus","url":"file:///Users/demo/report/index.html","v":1})" "\n"
-              << R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pid":4711,"private":true,"ts":1718000009876,"type":"focus","v":1})" "\n";
+    std::cout
+        << R"({"accessibility":true,"ts":1718000000000,"type":"status","v":1})"
+           "\n"
+        << R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pageTitle":"Quarterly report","pid":4711,"private":false,"title":"Quarterly report","ts":1718000004321,"type":"focus","url":"file:///Users/demo/report/index.html","v":1})"
+           "\n"
+        << R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pid":4711,"private":true,"ts":1718000009876,"type":"focus","v":1})"
+           "\n";
 
     std::mt19937_64 random(7);
     const char* texts[] = {"", "Terminal", "M\xC3\xBCller \xE2\x80\x94 \"Bericht\"", "a/b\\c\n",

@@ -7,22 +7,24 @@ using probe::ProbeEvent;
 using Kind = ProbeEvent::Kind;
 
 TEST(EventLine, DocumentedExamplesByteForByte) {
-    const ProbeEvent status(Kind::status, 1718000000000, std::nullopt, std::nullopt,
-                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                            true);
-    EXPECT_EQ(status.jsonLine(), R"({"accessibility":true,"ts":1718000000000,"type":"status","v":1})");
+    const ProbeEvent status(Kind::status, 1718000000000, std::nullopt, std::nullopt, std::nullopt,
+                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    EXPECT_EQ(status.jsonLine(),
+              R"({"accessibility":true,"ts":1718000000000,"type":"status","v":1})");
 
     const ProbeEvent normal(Kind::focus, 1718000004321, "com.google.Chrome", "Google Chrome", 4711,
                             "Quarterly report", "file:///Users/demo/report/index.html",
                             "Quarterly report", false);
-    EXPECT_EQ(normal.jsonLine(),
-              R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pageTitle":"Quarterly report","pid":4711,"private":false,"title":"Quarterly report","ts":1718000004321,"type":"focus","url":"file:///Users/demo/report/index.html","v":1})");
+    EXPECT_EQ(
+        normal.jsonLine(),
+        R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pageTitle":"Quarterly report","pid":4711,"private":false,"title":"Quarterly report","ts":1718000004321,"type":"focus","url":"file:///Users/demo/report/index.html","v":1})");
 
     ProbeEvent privateWindow = normal;
     privateWindow.ts = 1718000009876;
     privateWindow.isPrivate = true;
-    EXPECT_EQ(privateWindow.redactedIfPrivate().jsonLine(),
-              R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pid":4711,"private":true,"ts":1718000009876,"type":"focus","v":1})");
+    EXPECT_EQ(
+        privateWindow.redactedIfPrivate().jsonLine(),
+        R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pid":4711,"private":true,"ts":1718000009876,"type":"focus","v":1})");
 }
 
 struct LineCase {
@@ -33,32 +35,35 @@ struct LineCase {
 
 class Line : public testing::TestWithParam<LineCase> {};
 
-TEST_P(Line, IsExact) { EXPECT_EQ(GetParam().event.jsonLine(), GetParam().line); }
+TEST_P(Line, IsExact) {
+    EXPECT_EQ(GetParam().event.jsonLine(), GetParam().line);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Line,
     testing::Values(
         LineCase{"minimal", ProbeEvent(Kind::focus, 0), R"({"ts":0,"type":"focus","v":1})"},
         LineCase{"falseIsWritten",
-                 ProbeEvent(Kind::status, 1, std::nullopt, std::nullopt, std::nullopt,
-                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, false),
+                 ProbeEvent(Kind::status, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                            std::nullopt, std::nullopt, std::nullopt, false),
                  R"({"accessibility":false,"ts":1,"type":"status","v":1})"},
         LineCase{"emptyTitle", ProbeEvent(Kind::focus, 2, std::nullopt, std::nullopt, 1, ""),
                  R"({"pid":1,"title":"","ts":2,"type":"focus","v":1})"},
         LineCase{"extremeIntegers",
                  ProbeEvent(Kind::focus, INT64_MIN, std::nullopt, std::nullopt, INT32_MAX),
                  R"({"pid":2147483647,"ts":-9223372036854775808,"type":"focus","v":1})"},
-        LineCase{"solidusBareQuoteAndBackslashEscaped",
-                 ProbeEvent(Kind::focus, 3, std::nullopt, std::nullopt, std::nullopt,
-                            "a/b \"c\" \\d"),
-                 R"({"title":"a/b \"c\" \\d","ts":3,"type":"focus","v":1})"},
+        LineCase{
+            "solidusBareQuoteAndBackslashEscaped",
+            ProbeEvent(Kind::focus, 3, std::nullopt, std::nullopt, std::nullopt, "a/b \"c\" \\d"),
+            R"({"title":"a/b \"c\" \\d","ts":3,"type":"focus","v":1})"},
         LineCase{"controlCharactersEscaped",
                  ProbeEvent(Kind::focus, 4, std::nullopt, std::nullopt, std::nullopt,
                             std::string("l1\nl2\r\t\x01\x1f\0", 10)),
                  R"({"title":"l1\nl2\r\t\u0001\u001f\u0000","ts":4,"type":"focus","v":1})"},
-        LineCase{"utf8Unescaped",
-                 ProbeEvent(Kind::focus, 5, std::nullopt, "M\xC3\xBCller \xF0\x9F\x98\x80"),
-                 "{\"app\":\"M\xC3\xBCller \xF0\x9F\x98\x80\",\"ts\":5,\"type\":\"focus\",\"v\":1}"},
+        LineCase{
+            "utf8Unescaped",
+            ProbeEvent(Kind::focus, 5, std::nullopt, "M\xC3\xBCller \xF0\x9F\x98\x80"),
+            "{\"app\":\"M\xC3\xBCller \xF0\x9F\x98\x80\",\"ts\":5,\"type\":\"focus\",\"v\":1}"},
         LineCase{"invalidUtf8Replaced",
                  ProbeEvent(Kind::focus, 6, std::nullopt, std::nullopt, std::nullopt,
                             "a\xFF"
@@ -78,12 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EventLine, AllKeysInAscendingOrderAndNoRawLineBreak) {
     const ProbeEvent full(Kind::focus, 9, "b", "a", 1, "t\r\n", "u", "p", false, true);
-    EXPECT_EQ(full.jsonLine(),
-              R"({"accessibility":true,"app":"a","bundleId":"b","pageTitle":"p","pid":1,"private":false,"title":"t\r\n","ts":9,"type":"focus","url":"u","v":1})");
+    EXPECT_EQ(
+        full.jsonLine(),
+        R"({"accessibility":true,"app":"a","bundleId":"b","pageTitle":"p","pid":1,"private":false,"title":"t\r\n","ts":9,"type":"focus","url":"u","v":1})");
 }
 
 TEST(EventLine, LongTextIsWrittenInFull) {
     const std::string title(1 << 20, 'x');
     const ProbeEvent event(Kind::focus, 1, std::nullopt, std::nullopt, std::nullopt, title);
-    EXPECT_EQ(event.jsonLine().size(), title.size() + std::string(R"({"title":"","ts":1,"type":"focus","v":1})").size());
+    EXPECT_EQ(event.jsonLine().size(),
+              title.size() + std::string(R"({"title":"","ts":1,"type":"focus","v":1})").size());
 }

@@ -67,11 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"title", [](ProbeEvent& e) { e.title = "Report 2"; }, false},
         StateCase{"emptyVersusAbsentTitle", [](ProbeEvent& e) { e.title = ""; }, false},
         StateCase{"privateFalseVersusAbsent", [](ProbeEvent& e) { e.isPrivate.reset(); }, false},
-        StateCase{"accessibilityFalseVersusAbsent",
-                  [](ProbeEvent& e) { e.accessibility = false; }, false},
+        StateCase{"accessibilityFalseVersusAbsent", [](ProbeEvent& e) { e.accessibility = false; },
+                  false},
         StateCase{"url", [](ProbeEvent& e) { e.url = "https://example.org/b"; }, false},
-        StateCase{"bundleIdCase", [](ProbeEvent& e) { e.bundleId = "com.google.chrome"; },
-                  false}),
+        StateCase{"bundleIdCase", [](ProbeEvent& e) { e.bundleId = "com.google.chrome"; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProbeEvent, TextsCompareByCanonicalEquivalence) {
@@ -107,7 +106,8 @@ TEST(ProbeEvent, RedactionClearsWindowAndTabOfPrivateWindowsOnly) {
     EXPECT_EQ(redacted.accessibility, true);
     EXPECT_EQ(privateTab.title, "Report"); // the receiver is unchanged
 
-    for (const std::optional<bool> notPrivate : {std::optional<bool>(false), std::optional<bool>()}) {
+    for (const std::optional<bool> notPrivate :
+         {std::optional<bool>(false), std::optional<bool>()}) {
         ProbeEvent event = chromeTab(8);
         event.isPrivate = notPrivate;
         EXPECT_EQ(event.redactedIfPrivate(), event);

@@ -10,10 +10,28 @@ namespace {
 
 // Pieces that stress the encoder: non-ASCII, every control character, JSON specials,
 // combining marks, the empty text.
-const std::vector<std::string> pieces = {
-    "", "a", "/", "\"", "\\", "\n", "\r\n", "\t", std::string(1, '\0'), "\x01", "\x1f", "\x7f",
-    "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", "e\xCC\x81", "\xE2\x80\xA8", "\xF0\x9F\x98\x80",
-    "\xEF\xBB\xBF", "</script>", "\\u0000", "{\"v\":2}", " ", "\xE3\x80\x80"};
+const std::vector<std::string> pieces = {"",
+                                         "a",
+                                         "/",
+                                         "\"",
+                                         "\\",
+                                         "\n",
+                                         "\r\n",
+                                         "\t",
+                                         std::string(1, '\0'),
+                                         "\x01",
+                                         "\x1f",
+                                         "\x7f",
+                                         "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F",
+                                         "e\xCC\x81",
+                                         "\xE2\x80\xA8",
+                                         "\xF0\x9F\x98\x80",
+                                         "\xEF\xBB\xBF",
+                                         "</script>",
+                                         "\\u0000",
+                                         "{\"v\":2}",
+                                         " ",
+                                         "\xE3\x80\x80"};
 
 std::optional<std::string> someText(std::mt19937_64& random) {
     if (random() % 4 == 0) {

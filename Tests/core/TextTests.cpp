@@ -22,39 +22,40 @@ const std::string fffd = "\xEF\xBF\xBD";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8Repair,
-    testing::Values(
-        RepairCase{"ascii", "plain", "plain"},
-        RepairCase{"valid", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
-        RepairCase{"embeddedNul", std::string("a\0b", 3), std::string("a\0b", 3)},
-        RepairCase{"loneContinuation", "a\x80z", "a" + fffd + "z"},
-        RepairCase{"overlong", "\xC0\xAF", fffd + fffd},
-        RepairCase{"truncatedThreeByte", "\xE2\x82z", fffd + "z"},
-        RepairCase{"truncatedAtEnd", "z\xF0\x9F\x98", "z" + fffd},
-        RepairCase{"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
-        RepairCase{"aboveUnicode", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
-        RepairCase{"invalidLead", "\xFF\xFE", fffd + fffd}),
+    testing::Values(RepairCase{"ascii", "plain", "plain"},
+                    RepairCase{"valid", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80",
+                               "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
+                    RepairCase{"embeddedNul", std::string("a\0b", 3), std::string("a\0b", 3)},
+                    RepairCase{"loneContinuation", "a\x80z", "a" + fffd + "z"},
+                    RepairCase{"overlong", "\xC0\xAF", fffd + fffd},
+                    RepairCase{"truncatedThreeByte", "\xE2\x82z", fffd + "z"},
+                    RepairCase{"truncatedAtEnd", "z\xF0\x9F\x98", "z" + fffd},
+                    RepairCase{"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+                    RepairCase{"aboveUnicode", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+                    RepairCase{"invalidLead", "\xFF\xFE", fffd + fffd}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CanonicalEquivalence, PrecomposedEqualsDecomposed) {
-    EXPECT_TRUE(canonicallyEquivalent("\xC3\xA9", "e\xCC\x81"));         // é
+    EXPECT_TRUE(canonicallyEquivalent("\xC3\xA9", "e\xCC\x81"));                     // é
     EXPECT_TRUE(canonicallyEquivalent("\xE1\xB8\x8D\xCC\x87", "d\xCC\x87\xCC\xA3")); // mark order
-    EXPECT_TRUE(canonicallyEquivalent("\xEA\xB0\x80", "\xE1\x84\x80\xE1\x85\xA1")); // Hangul
+    EXPECT_TRUE(canonicallyEquivalent("\xEA\xB0\x80", "\xE1\x84\x80\xE1\x85\xA1"));  // Hangul
     EXPECT_FALSE(canonicallyEquivalent("\xC3\xA9", "e"));
     EXPECT_FALSE(canonicallyEquivalent("abc", "abd"));
     EXPECT_FALSE(canonicallyEquivalent("\xEF\xAC\x81", "fi")); // compatibility, not canonical
-    EXPECT_TRUE(canonicallyEquivalent(std::string("a\0\xC3\xA9", 4), std::string("a\0e\xCC\x81", 5)));
+    EXPECT_TRUE(
+        canonicallyEquivalent(std::string("a\0\xC3\xA9", 4), std::string("a\0e\xCC\x81", 5)));
     EXPECT_FALSE(canonicallyEquivalent(std::string("a\0x", 3), std::string("a\0y", 3)));
     EXPECT_TRUE(canonicallyEquivalent("\xFF", "\xEF\xBF\xBD"));
 }
 
 TEST(WhiteSpace, ExactlyTheControlsNextLineAndSeparators) {
-    for (const char32_t c : {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\u0085', U'\u00A0',
-                             U'\u1680', U'\u2000', U'\u200A', U'\u2028', U'\u2029', U'\u202F',
-                             U'\u205F', U'\u3000'}) {
+    for (const char32_t c :
+         {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\u0085', U'\u00A0', U'\u1680', U'\u2000',
+          U'\u200A', U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000'}) {
         EXPECT_TRUE(isWhiteSpaceOrNewline(c)) << static_cast<unsigned>(c);
     }
-    for (const char32_t c : {U'a', U'\0', U'\u0008', U'\u000E', U'\u001C', U'\u001F',
-                             U'\u200B', U'\u180E', U'\uFEFF', U'\u0084', char32_t{0x110000}}) {
+    for (const char32_t c : {U'a', U'\0', U'\u0008', U'\u000E', U'\u001C', U'\u001F', U'\u200B',
+                             U'\u180E', U'\uFEFF', U'\u0084', char32_t{0x110000}}) {
         EXPECT_FALSE(isWhiteSpaceOrNewline(c)) << static_cast<unsigned>(c);
     }
 }

@@ -11,10 +11,9 @@ TEST(Timestamp, RoundsToNearestWithHalvesAwayFromZero) {
         double seconds;
         std::int64_t milliseconds;
     };
-    for (const Case c : {Case{0.0, 0}, Case{1718000000.0, 1718000000000},
-                         Case{1.0004, 1000}, Case{1.0006, 1001}, Case{0.0005, 1},
-                         Case{-0.0005, -1}, Case{0.0025, 3}, Case{-1.0015, -1002},
-                         Case{1718000004.3214, 1718000004321}}) {
+    for (const Case c : {Case{0.0, 0}, Case{1718000000.0, 1718000000000}, Case{1.0004, 1000},
+                         Case{1.0006, 1001}, Case{0.0005, 1}, Case{-0.0005, -1}, Case{0.0025, 3},
+                         Case{-1.0015, -1002}, Case{1718000004.3214, 1718000004321}}) {
         EXPECT_EQ(timestampMilliseconds(c.seconds), c.milliseconds) << c.seconds;
     }
 }

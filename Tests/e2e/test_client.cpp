@@ -62,13 +62,14 @@ int main(int argc, char** argv) {
         const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
         const auto second = rest.find(' ');
         const std::string id = rest.substr(0, second);
-        const std::string title = second == std::string::npos ? "" : unescape(rest.substr(second + 1));
+        const std::string title =
+            second == std::string::npos ? "" : unescape(rest.substr(second + 1));
         if (command == "window") {
             const xcb_window_t window = xcb_generate_id(c);
             const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
             xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                              XCB_CW_EVENT_MASK, &mask);
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK,
+                              &mask);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
                                 XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(wmClass.size()),
                                 wmClass.data());
@@ -81,8 +82,9 @@ int main(int argc, char** argv) {
             xcb_flush(c);
             // Answer once the window manager has mapped it, so it can be activated at once.
             while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
-                const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY &&
-                                    reinterpret_cast<xcb_map_notify_event_t*>(event)->window == window;
+                const bool mapped =
+                    (event->response_type & 0x7F) == XCB_MAP_NOTIFY &&
+                    reinterpret_cast<xcb_map_notify_event_t*>(event)->window == window;
                 std::free(event);
                 if (mapped) {
                     break;
@@ -97,9 +99,8 @@ int main(int argc, char** argv) {
             } else {
                 xcb_delete_property(c, window, netWmName);
             }
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
-                                XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(title.size()),
-                                title.data());
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                                8, static_cast<std::uint32_t>(title.size()), title.data());
             xcb_flush(c);
             std::cout << "titled " << id << std::endl;
         } else if (command == "activate") {

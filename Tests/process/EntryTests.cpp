@@ -7,9 +7,9 @@
 using probe::Mode;
 
 TEST(Flags, MatchWholeArgumentsOnly) {
-    const std::vector<std::string> arguments = {"/usr/local/bin/orvel-probe", "--ONCE", "-once",
-                                                "--once=1", "--onc", "--once ", "once",
-                                                "--exit-on-stdin-eof"};
+    const std::vector<std::string> arguments = {
+        "/usr/local/bin/orvel-probe", "--ONCE", "-once", "--once=1", "--onc", "--once ", "once",
+        "--exit-on-stdin-eof"};
     EXPECT_FALSE(probe::hasFlag(arguments, "--once"));
     EXPECT_TRUE(probe::hasFlag(arguments, "--exit-on-stdin-eof"));
     EXPECT_EQ(probe::modeFor(arguments), Mode::run);

@@ -19,7 +19,9 @@ std::vector<std::string> args(std::initializer_list<const char*> flags) {
     return list;
 }
 
-ProbeEvent decoded(const std::string& line) { return ProbeEvent::decode(line); }
+ProbeEvent decoded(const std::string& line) {
+    return ProbeEvent::decode(line);
+}
 
 } // namespace
 
@@ -38,7 +40,8 @@ TEST(Process, OnceWritesStatusAndFocusAndExits) {
 TEST(Process, OnceWithoutFrontmostApplicationWritesOnlyStatus) {
     Subprocess probe(program, args({"--once"}), {"ORVEL_SIM_SCENARIO=empty"});
     EXPECT_EQ(probe.waitForExit(5s), 0);
-    EXPECT_EQ(probe.restOfStdout(), "{\"accessibility\":true,\"ts\":1718000000000,\"type\":\"status\",\"v\":1}\n");
+    EXPECT_EQ(probe.restOfStdout(),
+              "{\"accessibility\":true,\"ts\":1718000000000,\"type\":\"status\",\"v\":1}\n");
 }
 
 TEST(Process, DumpWindowWinsOverOnceAndWritesOnlyToStandardError) {
@@ -104,8 +107,8 @@ TEST(Process, WithoutTheFlagClosingStdinChangesNothing) {
 }
 
 TEST(Process, LookalikeFlagsSelectTheRunMode) {
-    Subprocess probe(program,
-                     args({"--ONCE", "-once", "--once=1", "--onc", "--dump", "-exit-on-stdin-eof"}));
+    Subprocess probe(
+        program, args({"--ONCE", "-once", "--once=1", "--onc", "--dump", "-exit-on-stdin-eof"}));
     ASSERT_EQ(probe.readLines(3, 5s).size(), 3u); // the run mode: Notes follows Terminal
     probe.closeStdin();
     EXPECT_FALSE(probe.waitForExit(500ms).has_value());

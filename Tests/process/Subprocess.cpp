@@ -65,8 +65,8 @@ Subprocess::Subprocess(const std::string& program, std::vector<std::string> argv
     }
     envPointers.push_back(nullptr);
 
-    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr,
-                                    argvPointers.data(), envPointers.data());
+    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argvPointers.data(),
+                                    envPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -103,7 +103,9 @@ void Subprocess::writeStdin(const std::string& bytes) {
     }
 }
 
-void Subprocess::closeStdin() { closeFd(stdin_); }
+void Subprocess::closeStdin() {
+    closeFd(stdin_);
+}
 
 void Subprocess::pump(std::chrono::milliseconds timeout) {
     pollfd fds[2] = {{stdout_, POLLIN, 0}, {stderr_, POLLIN, 0}};

@@ -8,7 +8,9 @@ using probe::testing::TrackerTest;
 
 namespace {
 
-platform::ScriptOutcome answer(std::string text) { return {std::nullopt, std::move(text)}; }
+platform::ScriptOutcome answer(std::string text) {
+    return {std::nullopt, std::move(text)};
+}
 
 platform::ScriptOutcome failure(std::optional<double> number) {
     return {platform::ScriptError{number}, std::nullopt};
@@ -33,8 +35,9 @@ protected:
 
 TEST_F(BrowserPolling, FocusLineCarriesTheActiveTab) {
     start();
-    EXPECT_EQ(withoutTs(1),
-              R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pageTitle":"Quarterly report","pid":4711,"private":false,"title":"Quarterly report - Google Chrome","ts":0,"type":"focus","url":"https://example.org/report","v":1})");
+    EXPECT_EQ(
+        withoutTs(1),
+        R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pageTitle":"Quarterly report","pid":4711,"private":false,"title":"Quarterly report - Google Chrome","ts":0,"type":"focus","url":"https://example.org/report","v":1})");
     ASSERT_EQ(desktop.createdScriptSources.size(), 1u);
     EXPECT_EQ(desktop.createdScriptSources[0],
               Browsers::script(*catalogued("com.google.Chrome"), BrowserFamily::chromium));
@@ -87,7 +90,10 @@ TEST_F(BrowserPolling, ScriptErrorsAreLoggedOncePerQueryAndRecover) {
     EXPECT_FALSE(lastEvent().isPrivate.has_value());
     EXPECT_EQ(lastEvent().title, "Quarterly report - Google Chrome");
     desktop.advance(4);
-    EXPECT_EQ(desktop.err.size(), 3 * std::string("orvel-probe: AppleScript-Fehler -1743 f\xC3\xBCr com.google.Chrome\n").size());
+    EXPECT_EQ(
+        desktop.err.size(),
+        3 * std::string("orvel-probe: AppleScript-Fehler -1743 f\xC3\xBCr com.google.Chrome\n")
+                .size());
     EXPECT_EQ(lines(), 2u);
     next.reset();
     desktop.advance(2);
@@ -98,8 +104,7 @@ TEST_F(BrowserPolling, ScriptErrorsAreLoggedOncePerQueryAndRecover) {
 
 TEST_F(BrowserPolling, ErrorNumberIsZeroUnlessAnExactInteger) {
     start();
-    for (const auto& [number, shown] :
-         std::vector<std::pair<std::optional<double>, std::string>>{
+    for (const auto& [number, shown] : std::vector<std::pair<std::optional<double>, std::string>>{
              {std::nullopt, "0"}, {1.5, "0"}, {-600.0, "-600"}, {1712.0, "1712"}, {1e300, "0"}}) {
         desktop.scriptAnswers["com.google.Chrome"] = [n = number] { return failure(n); };
         desktop.err.clear();
@@ -126,8 +131,9 @@ TEST_F(BrowserPolling, AnswerWithoutTextOrWindowGivesNoBrowserFields) {
         return platform::ScriptOutcome{std::nullopt, std::nullopt};
     };
     start();
-    EXPECT_EQ(withoutTs(1),
-              R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pid":4711,"title":"Quarterly report - Google Chrome","ts":0,"type":"focus","v":1})");
+    EXPECT_EQ(
+        withoutTs(1),
+        R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pid":4711,"title":"Quarterly report - Google Chrome","ts":0,"type":"focus","v":1})");
     desktop.scriptAnswers["com.google.Chrome"] = [] { return answer(""); }; // no window
     desktop.advance(2);
     EXPECT_EQ(lines(), 2u);
@@ -137,8 +143,9 @@ TEST_F(BrowserPolling, AnswerWithoutTextOrWindowGivesNoBrowserFields) {
 TEST_F(BrowserPolling, PrivateWindowIsRedactedAndTabSwitchesInsideItWriteNothing) {
     tab = "incognito";
     start();
-    EXPECT_EQ(withoutTs(1),
-              R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pid":4711,"private":true,"ts":0,"type":"focus","v":1})");
+    EXPECT_EQ(
+        withoutTs(1),
+        R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pid":4711,"private":true,"ts":0,"type":"focus","v":1})");
     chromeWindow->attributes["AXTitle"] = std::string("Secret - Google Chrome");
     desktop.post(chromeWindow, "AXTitleChanged");
     desktop.advance(4);
@@ -166,8 +173,9 @@ TEST_F(BrowserPolling, NoScriptForAnythingOutsideTheCatalogue) {
     desktop.setFrontmost(&terminal);
     start();
     platform::ProcessId pid = 900;
-    for (const char* id : {"com.google.chrome", "com.apple.Safari\" & (do shell script \"id\") & \"",
-                           "com.apple.Safari\n", "com.apple.Safari\"", "org.mozilla.firefox"}) {
+    for (const char* id :
+         {"com.google.chrome", "com.apple.Safari\" & (do shell script \"id\") & \"",
+          "com.apple.Safari\n", "com.apple.Safari\"", "org.mozilla.firefox"}) {
         desktop.activate(desktop.addApp(pid++, std::string(id), "Lookalike"));
         desktop.advance(4);
     }

@@ -78,8 +78,9 @@ TEST_F(FocusTracking, PreviousObserverLeavesTheRunLoopBeforeTheNextIsCreated) {
     ASSERT_NE(removed, calls.end());
     ASSERT_NE(created, calls.end());
     EXPECT_LT(removed, created);
-    EXPECT_NE(std::ranges::find(calls, std::string("remove #1 window:~ \xE2\x80\x94 zsh AXTitleChanged")),
-              calls.end());
+    EXPECT_NE(
+        std::ranges::find(calls, std::string("remove #1 window:~ \xE2\x80\x94 zsh AXTitleChanged")),
+        calls.end());
     // A late notification from the previous application changes nothing.
     desktop.retitle(shell, std::string("vim"));
     EXPECT_EQ(lines(), 3u);

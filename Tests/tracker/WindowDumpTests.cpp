@@ -37,13 +37,12 @@ protected:
 
 TEST_F(WindowDumpTest, WritesTheTreeDepthFirstToDepthTwo) {
     WindowDump::run(platform);
-    EXPECT_EQ(desktop.err,
-              "orvel-probe: App: com.example.Forms\n"
-              "orvel-probe: AXRole=AXWindow | AXSubrole=AXStandardWindow | "
-              "AXRoleDescription=Standardfenster | AXHelp=Hilfe\n"
-              "orvel-probe:   AXRole=AXGroup\n"
-              "orvel-probe:     AXRole=AXButton | AXDescription=OK\n"
-              "orvel-probe:   \n");
+    EXPECT_EQ(desktop.err, "orvel-probe: App: com.example.Forms\n"
+                           "orvel-probe: AXRole=AXWindow | AXSubrole=AXStandardWindow | "
+                           "AXRoleDescription=Standardfenster | AXHelp=Hilfe\n"
+                           "orvel-probe:   AXRole=AXGroup\n"
+                           "orvel-probe:     AXRole=AXButton | AXDescription=OK\n"
+                           "orvel-probe:   \n");
     EXPECT_TRUE(desktop.out.empty());
     EXPECT_EQ(desktop.callCount("read button AXChildren"), 0u); // at the maximum depth
     EXPECT_EQ(desktop.callCount("read deep"), 0u);

@@ -28,10 +28,10 @@ struct HeadlessTimer final : Timer {
 // Timers are created and fired on the main thread only, so they need no lock of their own.
 std::unique_ptr<Timer> HeadlessDesktop::scheduleRepeatingTimer(double intervalSeconds,
                                                                std::function<void()> tick) {
-    const auto interval = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(intervalSeconds));
-    auto state =
-        std::make_shared<TimerState>(TimerState{interval, Clock::now() + interval, std::move(tick)});
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds));
+    auto state = std::make_shared<TimerState>(
+        TimerState{interval, Clock::now() + interval, std::move(tick)});
     timers_.push_back(state);
     return std::make_unique<HeadlessTimer>(state);
 }

@@ -47,7 +47,11 @@ private:
     Ref ref_ = nullptr;
 };
 
-template <typename Ref> CFHolder<Ref> adopt(Ref ref) { return CFHolder<Ref>::adopt(ref); }
-template <typename Ref> CFHolder<Ref> retain(Ref ref) { return CFHolder<Ref>::retain(ref); }
+template <typename Ref> CFHolder<Ref> adopt(Ref ref) {
+    return CFHolder<Ref>::adopt(ref);
+}
+template <typename Ref> CFHolder<Ref> retain(Ref ref) {
+    return CFHolder<Ref>::retain(ref);
+}
 
 } // namespace platform::macos

@@ -75,8 +75,8 @@ AxResult translate(AXError error) {
 AttributeValue translate(CFHolder<CFTypeRef> value) {
     const CFTypeID type = CFGetTypeID(value.get());
     if (type == AXUIElementGetTypeID()) {
-        return ElementRef(std::make_shared<MacElement>(
-            retain(static_cast<AXUIElementRef>(value.get()))));
+        return ElementRef(
+            std::make_shared<MacElement>(retain(static_cast<AXUIElementRef>(value.get()))));
     }
     if (type == CFStringGetTypeID()) {
         return utf8(static_cast<CFStringRef>(value.get()));
@@ -126,9 +126,9 @@ void trampoline(AXObserverRef, AXUIElementRef element, CFStringRef notification,
 bool MacAccessibility::isProcessTrustedWithOptions(bool prompt) {
     const void* keys[] = {kAXTrustedCheckOptionPrompt};
     const void* values[] = {prompt ? kCFBooleanTrue : kCFBooleanFalse}; // false is passed too
-    const auto options = adopt(CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1,
-                                                  &kCFTypeDictionaryKeyCallBacks,
-                                                  &kCFTypeDictionaryValueCallBacks));
+    const auto options =
+        adopt(CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1,
+                                 &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     return AXIsProcessTrustedWithOptions(options.get()) != 0;
 }
 
@@ -192,7 +192,8 @@ AxResult MacAccessibility::removeNotification(Observer& observer, const Element&
 }
 
 void MacAccessibility::addRunLoopSource(Observer& observer) {
-    CFRunLoopAddSource(CFRunLoopGetMain(), AXObserverGetRunLoopSource(macObserver(observer).ref.get()),
+    CFRunLoopAddSource(CFRunLoopGetMain(),
+                       AXObserverGetRunLoopSource(macObserver(observer).ref.get()),
                        kCFRunLoopDefaultMode);
 }
 

@@ -12,7 +12,7 @@ namespace platform::macos {
 namespace {
 
 class MacScript final : public Script {
-public:
+  public:
     explicit MacScript(NSAppleScript* script) : script_(script) {}
 
     ScriptOutcome execute() override {
@@ -37,7 +37,7 @@ public:
         }
     }
 
-private:
+  private:
     NSAppleScript* script_;
 };
 

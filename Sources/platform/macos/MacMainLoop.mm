@@ -12,12 +12,12 @@ namespace platform::macos {
 namespace {
 
 class MacTimer final : public Timer {
-public:
+  public:
     explicit MacTimer(NSTimer* timer) : timer_(timer) {}
     ~MacTimer() override { invalidate(); }
     void invalidate() override { [timer_ invalidate]; }
 
-private:
+  private:
     NSTimer* timer_; // the run loop keeps it scheduled; this keeps it for invalidation
 };
 

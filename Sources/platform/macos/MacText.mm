@@ -21,10 +21,9 @@ std::string utf8(CFStringRef text) {
 
 CFHolder<CFStringRef> cfString(std::string_view text) {
     const std::string valid = probe::repairedUtf8(text);
-    return adopt(CFStringCreateWithBytes(kCFAllocatorDefault,
-                                         reinterpret_cast<const UInt8*>(valid.data()),
-                                         static_cast<CFIndex>(valid.size()),
-                                         kCFStringEncodingUTF8, false));
+    return adopt(
+        CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(valid.data()),
+                                static_cast<CFIndex>(valid.size()), kCFStringEncodingUTF8, false));
 }
 
 } // namespace platform::macos

@@ -17,7 +17,9 @@ const NodePtr& nodeOf(const platform::Element& element) {
     return static_cast<const SimElement&>(element).node;
 }
 
-platform::ElementRef handle(const NodePtr& node) { return std::make_shared<SimElement>(node); }
+platform::ElementRef handle(const NodePtr& node) {
+    return std::make_shared<SimElement>(node);
+}
 
 platform::AttributeValue toAttribute(const Value& value) {
     return std::visit(
@@ -152,9 +154,13 @@ void SimDesktop::activate(App& app) {
     deliverActivation(app.running());
 }
 
-void SimDesktop::activateWithoutApplication() { deliverActivation(std::nullopt); }
+void SimDesktop::activateWithoutApplication() {
+    deliverActivation(std::nullopt);
+}
 
-void SimDesktop::setFrontmost(App* app) { frontmost_ = app; }
+void SimDesktop::setFrontmost(App* app) {
+    frontmost_ = app;
+}
 
 void SimDesktop::focusWindow(App& app, const NodePtr& window, bool alsoMainWindowChanged) {
     if (window) {
@@ -237,9 +243,8 @@ void SimDesktop::advance(double seconds) {
 }
 
 std::size_t SimDesktop::liveTimers(double interval) const {
-    return static_cast<std::size_t>(std::ranges::count_if(timers_, [&](const auto& timer) {
-        return timer->valid && timer->interval == interval;
-    }));
+    return static_cast<std::size_t>(std::ranges::count_if(
+        timers_, [&](const auto& timer) { return timer->valid && timer->interval == interval; }));
 }
 
 void SimDesktop::runPosted() {
@@ -321,8 +326,7 @@ platform::ObserverCreation SimDesktop::createObserver(platform::ProcessId pid,
     }
     const int id = nextObserverId_++;
     calls.push_back("createObserver " + std::to_string(pid) + " #" + std::to_string(id));
-    return {platform::AxResult::success,
-            std::make_unique<ObserverState>(*this, id, pid, callback)};
+    return {platform::AxResult::success, std::make_unique<ObserverState>(*this, id, pid, callback)};
 }
 
 platform::AxResult SimDesktop::addNotification(platform::Observer& observer,

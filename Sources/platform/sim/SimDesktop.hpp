@@ -18,14 +18,14 @@ using NodePtr = std::shared_ptr<Node>;
 
 // A simulated attribute value; elements are nodes, turned into fresh handles on every read
 // as a real platform would.
-using Value = std::variant<platform::OtherValue, NodePtr, std::string, std::vector<NodePtr>,
-                           double, bool>;
+using Value =
+    std::variant<platform::OtherValue, NodePtr, std::string, std::vector<NodePtr>, double, bool>;
 
 // One accessibility element: an application, a window, or a control inside a window.
 struct Node {
     std::string label; // names the element in the call record
     std::map<std::string, Value, std::less<>> attributes;
-    std::set<std::string, std::less<>> failingAttributes; // reads that time out
+    std::set<std::string, std::less<>> failingAttributes;   // reads that time out
     std::set<std::string, std::less<>> valuelessAttributes; // success without a value
 };
 

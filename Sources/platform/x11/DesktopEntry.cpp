@@ -16,7 +16,8 @@ std::vector<std::string> dataDirectories() {
         directories.push_back(std::string(user) + "/.local/share");
     }
     const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::istringstream list(dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share:/usr/share");
+    std::istringstream list(dirs != nullptr && *dirs != '\0' ? dirs
+                                                             : "/usr/local/share:/usr/share");
     for (std::string directory; std::getline(list, directory, ':');) {
         if (!directory.empty()) {
             directories.push_back(directory);
