@@ -4,6 +4,7 @@
 
 #include "Platform.hpp"
 #include "posix/PosixStreams.hpp"
+#include "posix/TimerQueue.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -49,14 +50,12 @@ public:
 
     std::unique_ptr<Script> create(std::string_view) override { return nullptr; }
 
-    struct TimerState;
-
 private:
     PosixStreams streams_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> posted_;
-    std::vector<std::shared_ptr<TimerState>> timers_;
+    TimerQueue timers_;
 };
 
 } // namespace platform

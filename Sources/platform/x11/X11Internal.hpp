@@ -36,23 +36,6 @@ struct X11Desktop::Identity {
     RunningApplication application;
 };
 
-struct X11Desktop::TimerState {
-    std::chrono::steady_clock::duration interval;
-    std::chrono::steady_clock::time_point due;
-    std::function<void()> tick;
-    bool valid = true;
-};
-
-class X11Timer final : public Timer {
-public:
-    explicit X11Timer(std::shared_ptr<X11Desktop::TimerState> state) : state_(std::move(state)) {}
-    ~X11Timer() override { state_->valid = false; }
-    void invalidate() override { state_->valid = false; }
-
-private:
-    std::shared_ptr<X11Desktop::TimerState> state_;
-};
-
 struct PropertyValue {
     std::uint8_t format = 0;
     xcb_atom_t type = XCB_ATOM_NONE;
