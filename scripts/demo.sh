@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows the probe's live stream. Without a desktop session it starts a throwaway headless
-# desktop (Xvfb + openbox), opens a few windows, switches between them and retitles them while
-# the probe runs, then tears everything down. With a desktop session it just runs the probe.
+# desktop (Xvfb + openbox), opens three windows (two xterms, a GTK dialog), switches between
+# them and retitles them while the probe runs, then tears everything down. With a desktop
+# session it just runs the probe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 probe=build/default/Sources/orvel-probe/orvel-probe
@@ -27,9 +28,12 @@ xterm -class Editor -T "notes.txt" &
 pids+=($!)
 xterm -class Terminal -T "~ - bash" &
 pids+=($!)
+NO_AT_BRIDGE=1 zenity --info --title="Bericht" --text="Ein GTK-Fenster" 2>/dev/null &
+pids+=($!)
 sleep 1
 editor="$(xdotool search --sync --class Editor | head -n 1)"
 terminal="$(xdotool search --sync --class Terminal | head -n 1)"
+dialog="$(xdotool search --sync --name '^Bericht$' | head -n 1)"
 
 echo "== orvel-probe --once" >&2
 "$probe" --once
@@ -48,5 +52,6 @@ xdotool windowactivate --sync "$editor"; step "switched to Editor"
 xdotool set_window --name "notes.txt • edited" "$editor"; step "retitled Editor"
 xdotool windowactivate --sync "$terminal"; step "back to Terminal"
 xdotool set_window --name "~/Projekte - vim Grüße.md" "$terminal"; step "retitled Terminal"
+xdotool windowactivate --sync "$dialog"; step "switched to the GTK dialog"
 exec 4>&- # end of input: the probe exits
 wait "$probe_pid" || true
