@@ -29,8 +29,10 @@ std::vector<std::string> dataDirectories() {
 } // namespace
 
 std::optional<std::string> desktopEntryName(const std::string& applicationId) {
-    // Application ids are reverse-DNS names; anything with a path separator is not one.
-    if (applicationId.empty() || applicationId.find('/') != std::string::npos ||
+    // The id comes from another client's window property. Application ids are reverse-DNS
+    // names; anything that could leave the applications folder or cut the path is not one.
+    if (applicationId.empty() ||
+        applicationId.find_first_of(std::string("/\0", 2)) != std::string::npos ||
         applicationId.starts_with('.')) {
         return std::nullopt;
     }

@@ -1,0 +1,48 @@
+// Display names from desktop entries; the application id is another client's property.
+#include "X11Internal.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using platform::x11::desktopEntryName;
+
+class DesktopEntry : public testing::Test {
+protected:
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("orvel-entries-" + std::to_string(::getpid()));
+
+    void SetUp() override {
+        std::filesystem::create_directories(root / "share/applications");
+        write("share/applications/org.example.Notes.desktop",
+              "[Desktop Entry]\nType=Application\nName[de]=Notizen\nName=Notes\n"
+              "[Desktop Action New]\nName=New Note\n");
+        write("share/applications/org.example.Late.desktop",
+              "[Desktop Action Open]\nName=Open\n[Desktop Entry]\nName=Late Name\n");
+        write("secret.desktop", "[Desktop Entry]\nName=Outside\n");
+        write("share/applications/org.example.Cut", "[Desktop Entry]\nName=Truncated\n");
+        ::setenv("XDG_DATA_HOME", (root / "nowhere").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", (root / "share").c_str(), 1);
+    }
+
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    void write(const std::string& relative, const std::string& text) {
+        std::ofstream(root / relative) << text;
+    }
+};
+
+TEST_F(DesktopEntry, ReadsTheUnlocalizedNameOfTheMainGroup) {
+    EXPECT_EQ(desktopEntryName("org.example.Notes"), "Notes");
+    EXPECT_EQ(desktopEntryName("org.example.Late"), "Late Name");
+    EXPECT_EQ(desktopEntryName("org.example.Missing"), std::nullopt);
+}
+
+TEST_F(DesktopEntry, IdsThatCouldLeaveTheFolderAreRefused) {
+    for (const std::string& id :
+         {std::string("../../secret"), std::string("../secret"), std::string(".hidden"),
+          std::string(""), std::string("org.example.Cut\0x", 17)}) {
+        EXPECT_EQ(desktopEntryName(id), std::nullopt) << id;
+    }
+}
