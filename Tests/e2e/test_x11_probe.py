@@ -238,20 +238,24 @@ class FocusTracking(Desktop):
             args += ["windowactivate", window]
         subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=60,
                        capture_output=True)
-        final = ""
-        for _ in range(100):  # the window manager may be between two windows for a moment
-            time.sleep(0.05)
-            final = subprocess.run(["xdotool", "getactivewindow"], env=self.env,
-                                   capture_output=True, text=True).stdout.strip()
-            if final:
-                break
-        expected = "B" if final == beta.windows[1] else "A"
-        # However far behind the probe is, it must arrive at the final state and stay there.
+        def active_title():
+            for _ in range(100):  # the window manager may be between two windows a moment
+                active = subprocess.run(["xdotool", "getactivewindow"], env=self.env,
+                                        capture_output=True, text=True).stdout.strip()
+                if active:
+                    return "B" if active == beta.windows[1] else "A"
+                time.sleep(0.05)
+            return None
+
+        # The window manager may still be working through the requests when xdotool returns,
+        # and the probe may be behind it: once both are quiet, the last line is the state.
         written = []
         deadline = time.monotonic() + 30
+        expected = None
         while time.monotonic() < deadline:
             more = lines.quiet_for(1.0)
             written += more
+            expected = active_title()
             if not more and written and written[-1]["title"] == expected:
                 break
         self.assertTrue(written)
