@@ -1,5 +1,7 @@
 #include "HeadlessDesktop.hpp"
 
+#include "ProbeCore/Timestamp.hpp"
+
 namespace platform {
 
 std::unique_ptr<Timer> HeadlessDesktop::scheduleRepeatingTimer(double intervalSeconds,
@@ -40,8 +42,7 @@ void HeadlessDesktop::run() {
 }
 
 double HeadlessDesktop::now() {
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration<double>(sinceEpoch).count();
+    return probe::wallClockSeconds();
 }
 
 } // namespace platform
