@@ -1,9 +1,9 @@
 // Reading an event line back into a record, for hosts and tests. The line is outside input:
 // anything from a stray byte to a gigabyte of nesting must end in a DecodingError.
+#include "ProbeCore/Numbers.hpp"
 #include "ProbeCore/ProbeEvent.hpp"
 
 #include <array>
-#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <variant>
@@ -130,14 +130,11 @@ template <typename Int> Int integer(const Value& value, std::string_view key) {
         return static_cast<Int>(*unsignedValue);
     }
     if (const auto* floating = std::get_if<Floating>(&value)) {
-        const double number = floating->value;
-        // -2^63 is exact as a double; max + 1 is a power of two and exact as well.
-        const double upper = static_cast<double>(max) + 1.0;
-        if (!std::isfinite(number) || std::trunc(number) != number ||
-            number < static_cast<double>(min) || number >= upper) {
+        const auto whole = exactInteger(floating->value);
+        if (!whole || *whole < min || *whole > max) {
             outOfRange();
         }
-        return static_cast<Int>(number);
+        return static_cast<Int>(*whole);
     }
     fail(Reason::typeMismatch, key, "expected an integer but found " + typeName(value));
 }

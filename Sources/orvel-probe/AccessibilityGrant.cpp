@@ -23,11 +23,8 @@ void Probe::accessibilityTick() {
         return;
     }
     accessibilityTrusted = true;
-    if (accessibilityTimer) {
-        accessibilityTimer->invalidate();
-    }
-    // Destroying the timer from inside its own tick is safe: every backend keeps the firing
-    // closure alive until it returns.
+    // Destroying a timer invalidates it. Doing so inside its own tick is safe: every backend
+    // keeps the firing closure alive until it returns.
     accessibilityTimer.reset();
     writeStatusLine();
     switchTo(platform_.workspace.frontmostApplication());

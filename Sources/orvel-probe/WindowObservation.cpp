@@ -70,10 +70,7 @@ void Probe::detachObserver() {
     observer.reset();
     observedWindow.reset();
     appElement.reset();
-    if (browserTimer) {
-        browserTimer->invalidate();
-    }
-    browserTimer.reset();
+    browserTimer.reset(); // destroying a timer invalidates it
 }
 
 platform::ElementRef Probe::focusedWindow(const platform::Element& of) {

@@ -4,12 +4,8 @@
 
 #include "Platform.hpp"
 #include "posix/PosixStreams.hpp"
+#include "posix/PostedWork.hpp"
 #include "posix/TimerQueue.hpp"
-
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 
 namespace platform {
 
@@ -52,9 +48,7 @@ public:
 
 private:
     PosixStreams streams_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> posted_;
+    PostedWork posted_;
     TimerQueue timers_;
 };
 

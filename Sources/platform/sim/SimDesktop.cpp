@@ -248,17 +248,7 @@ std::size_t SimDesktop::liveTimers(double interval) const {
 }
 
 void SimDesktop::runPosted() {
-    while (true) {
-        std::function<void()> work;
-        {
-            std::lock_guard lock(postedMutex_);
-            if (posted_.empty()) {
-                return;
-            }
-            work = std::move(posted_.front());
-            posted_.pop_front();
-        }
-        work();
+    while (posted_.runOne()) {
     }
 }
 
@@ -390,11 +380,7 @@ std::unique_ptr<platform::Timer> SimDesktop::scheduleRepeatingTimer(double inter
 }
 
 void SimDesktop::postToMainThread(std::function<void()> work) {
-    {
-        std::lock_guard lock(postedMutex_);
-        posted_.push_back(std::move(work));
-    }
-    postedReady_.notify_one();
+    posted_.post(std::move(work));
 }
 
 void SimDesktop::run() {
@@ -402,14 +388,8 @@ void SimDesktop::run() {
         step();
     }
     while (true) {
-        std::function<void()> work;
-        {
-            std::unique_lock lock(postedMutex_);
-            postedReady_.wait(lock, [&] { return !posted_.empty(); });
-            work = std::move(posted_.front());
-            posted_.pop_front();
-        }
-        work();
+        runPosted();
+        posted_.wait(std::nullopt);
     }
 }
 

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "Platform.hpp"
+#include "posix/PostedWork.hpp"
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <set>
 
 namespace sim {
@@ -148,9 +147,7 @@ private:
     std::vector<ObserverState*> observers_;
     int nextObserverId_ = 1;
     std::vector<std::shared_ptr<TimerState>> timers_;
-    std::mutex postedMutex_;
-    std::condition_variable postedReady_;
-    std::deque<std::function<void()>> posted_;
+    platform::PostedWork posted_;
 };
 
 } // namespace sim

@@ -1,0 +1,67 @@
+#include "PostedWork.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+PostedWork::PostedWork() {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+        for (const int end : ends) {
+            ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+            ::fcntl(end, F_SETFD, FD_CLOEXEC);
+        }
+        wakeRead_ = ends[0];
+        wakeWrite_ = ends[1];
+    }
+}
+
+PostedWork::~PostedWork() {
+    if (wakeRead_ >= 0) {
+        ::close(wakeRead_);
+        ::close(wakeWrite_);
+    }
+}
+
+void PostedWork::post(std::function<void()> work) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    ready_.notify_one();
+    const char byte = 1;
+    (void)::write(wakeWrite_, &byte, 1); // a full pipe is already readable
+}
+
+bool PostedWork::runOne() {
+    std::function<void()> work;
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) {
+            return false;
+        }
+        work = std::move(queue_.front());
+        queue_.pop_front();
+    }
+    work();
+    return true;
+}
+
+void PostedWork::wait(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    std::unique_lock lock(mutex_);
+    const auto ready = [&] { return !queue_.empty(); };
+    if (deadline) {
+        ready_.wait_until(lock, *deadline, ready);
+    } else {
+        ready_.wait(lock, ready); // idle: no wake-ups at all
+    }
+}
+
+void PostedWork::clearWakeFd() {
+    char buffer[64];
+    while (::read(wakeRead_, buffer, sizeof buffer) > 0) {
+    }
+}
+
+} // namespace platform
