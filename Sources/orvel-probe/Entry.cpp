@@ -35,15 +35,17 @@ int runEntry(const std::vector<std::string>& arguments, platform::Platform& plat
         return 0;
     case Mode::once:
         probe->snapshot();
+        platform.streams.finishWriting(std::nullopt);
         return 0;
     case Mode::run:
         break;
     }
     if (hasFlag(arguments, "--exit-on-stdin-eof")) {
-        startStdinWatcher(platform.mainLoop);
+        startStdinWatcher(platform.streams);
     }
     probe->start();
     platform.mainLoop.run();
+    platform.streams.finishWriting(std::nullopt);
     return 0;
 }
 

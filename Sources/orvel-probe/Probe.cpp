@@ -38,7 +38,7 @@ void Probe::writeStatusLine() {
                             std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                             accessibilityTrusted);
     try {
-        platform_.streams.writeLine(status.jsonLine());
+        platform_.streams.writeLine(status.jsonLine(), platform::LineKind::status);
     } catch (const EncodingError&) {
         // An event that cannot be encoded is dropped without a message.
     }
@@ -124,7 +124,7 @@ void Probe::emitIfChanged(const ProbeEvent& event) {
     } catch (const EncodingError&) {
         return; // lastEmitted stays replaced, so the same state is not tried again
     }
-    platform_.streams.writeLine(line);
+    platform_.streams.writeLine(line, platform::LineKind::focus);
 }
 
 } // namespace probe

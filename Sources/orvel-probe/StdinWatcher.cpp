@@ -1,7 +1,7 @@
 #include "StdinWatcher.hpp"
 
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <poll.h>
 #include <thread>
@@ -9,6 +9,10 @@
 
 namespace probe {
 namespace {
+
+// Long enough for a reading host to take the lines already written; short enough that a host
+// that stopped reading still sees the probe end promptly.
+constexpr std::chrono::milliseconds lastLinesBound{500};
 
 // Reads until end of file. The buffer is fixed, so a parent that writes an endless line
 // without a line feed costs no memory.
@@ -34,13 +38,11 @@ void drainUntilEndOfFile() {
 
 } // namespace
 
-void startStdinWatcher(platform::MainLoop& mainLoop) {
-    std::thread([&mainLoop] {
+void startStdinWatcher(platform::StandardStreams& streams) {
+    std::thread([&streams] {
         drainUntilEndOfFile();
-        mainLoop.postToMainThread([] {
-            std::fflush(stdout);
-            std::_Exit(0);
-        });
+        streams.finishWriting(lastLinesBound);
+        std::_Exit(0);
     }).detach();
 }
 

@@ -5,9 +5,10 @@
 namespace probe {
 
 // Reads standard input on a thread of its own, discarding what it reads; at end of file (or
-// a failed read) asks the main loop to flush standard output and end the process with status
-// 0. Exiting from the main loop means no line is cut in half and no static destructor runs
-// under the main thread's feet.
-void startStdinWatcher(platform::MainLoop& mainLoop);
+// a failed read) ends the process with status 0 at once, wherever the main thread is (in a
+// script run, behind a stalled reader, in another client's server grab). Lines already handed
+// to standard output get a short time to leave, so none is cut in half while the reader
+// reads; no static destructor runs under the main thread's feet.
+void startStdinWatcher(platform::StandardStreams& streams);
 
 } // namespace probe

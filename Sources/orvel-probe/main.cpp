@@ -2,6 +2,7 @@
 #include "Entry.hpp"
 #include "Log.hpp"
 #include "headless/HeadlessDesktop.hpp"
+#include "posix/ProcessStart.hpp"
 
 #if defined(ORVEL_BACKEND_MACOS)
 #include "MacDesktop.hpp"
@@ -14,6 +15,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    platform::openMissingStandardDescriptors();
+    platform::restoreDefaultBrokenPipeSignal();
     const std::vector<std::string> arguments(argv, argv + argc);
 
 #if defined(ORVEL_BACKEND_MACOS)

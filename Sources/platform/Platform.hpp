@@ -3,6 +3,7 @@
 // upward only through the callbacks the tracker registered.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -163,11 +164,18 @@ public:
 
 // ---- Standard streams ---------------------------------------------------------------------
 
+// A focus line is a full state, so when a stalled reader lets too many wait, the oldest
+// waiting ones may be dropped; a status line is always written.
+enum class LineKind { status, focus };
+
 class StandardStreams {
 public:
     virtual ~StandardStreams() = default;
-    // The line and one line feed, on the line-buffered standard output.
-    virtual void writeLine(std::string_view line) = 0;
+    // The line and one line feed, on standard output. Never blocks on a slow reader.
+    virtual void writeLine(std::string_view line, LineKind kind) = 0;
+    // Any thread: waits until every line handed over so far has left, or the bound has passed
+    // (absent: no bound). A line that has begun is never cut by the wait itself.
+    virtual void finishWriting(std::optional<std::chrono::milliseconds> bound) = 0;
     // The bytes in one write to standard error; the outcome is ignored.
     virtual void writeError(std::string_view text) = 0;
 };

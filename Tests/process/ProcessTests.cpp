@@ -99,6 +99,24 @@ TEST(Process, StdinAlreadyAtEndOfFileExitsAtOnce) {
     EXPECT_TRUE(out.empty() || out.back() == '\n') << out;
 }
 
+// The watcher ends the process itself: a main thread stuck in a script run (an Automation
+// consent dialog nobody answers) must not keep the probe alive.
+TEST(Process, EndOfInputEndsTheProbeWhileTheMainThreadIsBlocked) {
+    Subprocess probe(program, args({"--exit-on-stdin-eof"}), {"ORVEL_SIM_SCENARIO=hung-script"});
+    const auto lines = probe.readLines(1, 5s);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(decoded(lines[0]).type, ProbeEvent::Kind::status);
+    EXPECT_FALSE(probe.waitForExit(300ms).has_value()); // stuck in the tab script
+    probe.closeStdin();
+    EXPECT_EQ(probe.waitForExit(2s), 0);
+}
+
+// A parent may leave any standard descriptor closed; the probe opens /dev/null in its place.
+TEST(Process, ClosedStandardInputCountsAsEndOfInput) {
+    Subprocess probe(program, args({"--exit-on-stdin-eof"}), {}, "");
+    EXPECT_EQ(probe.waitForExit(2s), 0);
+}
+
 TEST(Process, WithoutTheFlagClosingStdinChangesNothing) {
     Subprocess probe(program, args({}));
     ASSERT_EQ(probe.readLines(3, 5s).size(), 3u);

@@ -4,13 +4,20 @@
 //                      main loop runs
 //   empty              no frontmost application
 //   untrusted          like desktop, without the accessibility permission
+//   hung-script        Safari frontmost, whose tab script never returns (a consent dialog
+//                      nobody answers): the main thread blocks in the first refresh
 #include "Entry.hpp"
 #include "SimDesktop.hpp"
+#include "posix/ProcessStart.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 int main(int argc, char** argv) {
+    platform::openMissingStandardDescriptors();
+    platform::restoreDefaultBrokenPipeSignal();
     const char* chosen = std::getenv("ORVEL_SIM_SCENARIO");
     const std::string scenario = chosen != nullptr ? chosen : "desktop";
 
@@ -22,7 +29,17 @@ int main(int argc, char** argv) {
     sim::App& notes = desktop.addApp(200, "com.apple.Notes", "Notizen");
     notes.element->attributes["AXFocusedWindow"] = desktop.addWindow(notes, "Einkauf");
 
-    if (scenario != "empty") {
+    sim::App& safari = desktop.addApp(300, "com.apple.Safari", "Safari");
+    safari.element->attributes["AXFocusedWindow"] = desktop.addWindow(safari, "Start");
+    desktop.scriptAnswers["com.apple.Safari"] = []() -> platform::ScriptOutcome {
+        while (true) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+    };
+
+    if (scenario == "hung-script") {
+        desktop.setFrontmost(&safari);
+    } else if (scenario != "empty") {
         desktop.setFrontmost(&terminal);
         desktop.onRun.push_back([&] { desktop.activate(notes); });
     }

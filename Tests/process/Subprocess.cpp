@@ -42,7 +42,9 @@ Subprocess::Subprocess(const std::string& program, std::vector<std::string> argv
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (stdinFrom) {
+    if (stdinFrom && stdinFrom->empty()) {
+        posix_spawn_file_actions_addclose(&actions, 0);
+    } else if (stdinFrom) {
         posix_spawn_file_actions_addopen(&actions, 0, stdinFrom->c_str(), O_RDONLY, 0);
     } else {
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);

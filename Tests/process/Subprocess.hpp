@@ -12,7 +12,7 @@ class Subprocess {
 public:
     // argv[0] is passed as given; program is the file that runs. Environment entries of the
     // form NAME=VALUE are added to this process's environment. With stdinFrom set, standard
-    // input is that file instead of a pipe.
+    // input is that file instead of a pipe; an empty name leaves it closed.
     Subprocess(const std::string& program, std::vector<std::string> argv,
                std::vector<std::string> environment = {},
                std::optional<std::string> stdinFrom = std::nullopt);

@@ -113,7 +113,11 @@ struct SimScript final : platform::Script {
 
 } // namespace
 
-SimDesktop::SimDesktop(bool passthrough) : passthrough_(passthrough) {}
+SimDesktop::SimDesktop(bool passthrough) {
+    if (passthrough) {
+        passthrough_.emplace();
+    }
+}
 
 SimDesktop::~SimDesktop() = default;
 
@@ -406,18 +410,23 @@ std::unique_ptr<platform::Script> SimDesktop::create(std::string_view source) {
 
 // ---- platform::StandardStreams ----
 
-void SimDesktop::writeLine(std::string_view line) {
+void SimDesktop::writeLine(std::string_view line, platform::LineKind kind) {
     out.emplace_back(line);
     if (passthrough_) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
+        passthrough_->writeLine(line, kind);
+    }
+}
+
+void SimDesktop::finishWriting(std::optional<std::chrono::milliseconds> bound) {
+    if (passthrough_) {
+        passthrough_->finishWriting(bound);
     }
 }
 
 void SimDesktop::writeError(std::string_view text) {
     err += text;
     if (passthrough_) {
-        (void)::write(STDERR_FILENO, text.data(), text.size());
+        passthrough_->writeError(text);
     }
 }
 

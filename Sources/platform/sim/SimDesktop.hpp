@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform.hpp"
+#include "posix/PosixStreams.hpp"
 #include "posix/PostedWork.hpp"
 
 #include <deque>
@@ -128,7 +129,8 @@ public:
     std::unique_ptr<platform::Script> create(std::string_view source) override;
 
     // ---- platform::StandardStreams ----
-    void writeLine(std::string_view line) override;
+    void writeLine(std::string_view line, platform::LineKind kind) override;
+    void finishWriting(std::optional<std::chrono::milliseconds> bound) override;
     void writeError(std::string_view text) override;
 
     struct ObserverState;
@@ -139,7 +141,7 @@ private:
 
     void deliverActivation(std::optional<platform::RunningApplication> app);
 
-    bool passthrough_;
+    std::optional<platform::PosixStreams> passthrough_;
     double now_ = 1718000000.0;
     std::deque<App> apps_;
     App* frontmost_ = nullptr;
