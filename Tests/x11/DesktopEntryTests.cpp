@@ -20,6 +20,8 @@ protected:
               "[Desktop Action New]\nName=New Note\n");
         write("share/applications/org.example.Late.desktop",
               "[Desktop Action Open]\nName=Open\n[Desktop Entry]\nName=Late Name\n");
+        write("share/applications/org.example.Windows.desktop",
+              "[Desktop Entry]\r\nType=Application\r\nName=Windows Lines\r\n");
         write("secret.desktop", "[Desktop Entry]\nName=Outside\n");
         write("share/applications/org.example.Cut", "[Desktop Entry]\nName=Truncated\n");
         ::setenv("XDG_DATA_HOME", (root / "nowhere").c_str(), 1);
@@ -37,6 +39,7 @@ TEST_F(DesktopEntry, ReadsTheUnlocalizedNameOfTheMainGroup) {
     EXPECT_EQ(desktopEntryName("org.example.Notes"), "Notes");
     EXPECT_EQ(desktopEntryName("org.example.Late"), "Late Name");
     EXPECT_EQ(desktopEntryName("org.example.Missing"), std::nullopt);
+    EXPECT_EQ(desktopEntryName("org.example.Windows"), "Windows Lines"); // CR LF line ends
 }
 
 TEST_F(DesktopEntry, IdsThatCouldLeaveTheFolderAreRefused) {

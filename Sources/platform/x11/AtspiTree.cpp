@@ -105,9 +105,12 @@ bool connected() {
     return initialized >= 0;
 }
 
-std::optional<std::string> text(gchar* value, GError* error) {
-    if (error != nullptr) {
-        library()->errorFree(error);
+// Takes the error's address, not its value: the argument that fills it is evaluated in no
+// fixed order relative to the others, so its value is read here, after the call.
+std::optional<std::string> text(gchar* value, GError** error) {
+    if (*error != nullptr) {
+        library()->errorFree(*error);
+        *error = nullptr;
         library()->free(value);
         return std::nullopt;
     }
@@ -193,15 +196,15 @@ AttributeRead atspiAttribute(const Element& element, std::string_view attribute)
     GError* error = nullptr;
     std::optional<std::string> value;
     if (attribute == "AXRole") {
-        value = text(library()->roleName(accessible, &error), error);
+        value = text(library()->roleName(accessible, &error), &error);
     } else if (attribute == "AXRoleDescription") {
-        value = text(library()->localizedRoleName(accessible, &error), error);
+        value = text(library()->localizedRoleName(accessible, &error), &error);
     } else if (attribute == "AXIdentifier") {
-        value = text(library()->accessibleId(accessible, &error), error);
+        value = text(library()->accessibleId(accessible, &error), &error);
     } else if (attribute == "AXDescription") {
-        value = text(library()->description(accessible, &error), error);
+        value = text(library()->description(accessible, &error), &error);
     } else if (attribute == "AXTitle") {
-        value = text(library()->name(accessible, &error), error);
+        value = text(library()->name(accessible, &error), &error);
     } else if (attribute == "AXChildren") {
         std::vector<ElementRef> children;
         const int count = childCount(accessible);

@@ -43,6 +43,9 @@ std::optional<std::string> desktopEntryName(const std::string& applicationId) {
         }
         bool inMainGroup = false;
         for (std::string line; std::getline(entry, line);) {
+            if (line.ends_with('\r')) {
+                line.pop_back(); // written on Windows
+            }
             if (line.starts_with('[')) {
                 inMainGroup = line == "[Desktop Entry]";
             } else if (inMainGroup && line.starts_with("Name=")) {

@@ -1,6 +1,7 @@
 // Pieces shared by the X11 backend's files.
 #pragma once
 
+#include "CompoundText.hpp"
 #include "X11Desktop.hpp"
 
 #include <cstdlib>
@@ -25,33 +26,66 @@ private:
     T* reply_;
 };
 
+// The property types of text that are not STRING.
+struct TextTypes {
+    xcb_atom_t utf8String = XCB_ATOM_NONE;
+    xcb_atom_t compoundText = XCB_ATOM_NONE;
+};
+
 struct X11Desktop::Atoms {
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t wmName = XCB_ATOM_NONE; // _NET_WM_NAME
     xcb_atom_t wmPid = XCB_ATOM_NONE;
     xcb_atom_t gtkApplicationId = XCB_ATOM_NONE;
+    TextTypes text;
 };
 
 struct X11Desktop::Identity {
     RunningApplication application;
+    std::uint32_t client = 0; // the creating X client, for windows without a pid
+
+    friend bool operator==(const Identity& a, const Identity& b) {
+        return a.application.processIdentifier == b.application.processIdentifier &&
+               a.application.bundleIdentifier == b.application.bundleIdentifier &&
+               a.application.localizedName == b.application.localizedName && a.client == b.client;
+    }
 };
 
 struct PropertyValue {
     std::uint8_t format = 0;
     xcb_atom_t type = XCB_ATOM_NONE;
     std::string bytes;
+    bool truncated = false; // longer than the read asked for
 };
 
 enum class PropertyStatus { present, missing, windowGone };
 
-// Reads a property of any type; absent when the window has none or is gone.
+// Texts (titles, classes, application ids) are read up to 1 MiB and cut at a character
+// boundary beyond it.
+constexpr std::uint32_t maxTextWords = 262144;
+
+// Requests can be sent together and their replies awaited afterwards: one round trip.
+xcb_get_property_cookie_t requestProperty(xcb_connection_t* connection, xcb_window_t window,
+                                          xcb_atom_t property, std::uint32_t maxWords);
+// A property of any type; absent when the window has none or is gone.
+std::optional<PropertyValue> awaitProperty(xcb_connection_t* connection,
+                                           xcb_get_property_cookie_t cookie,
+                                           PropertyStatus* status = nullptr);
 std::optional<PropertyValue> readProperty(xcb_connection_t* connection, xcb_window_t window,
                                           xcb_atom_t property, std::uint32_t maxWords,
                                           PropertyStatus* status = nullptr);
 
+// The text of an 8-bit property as UTF-8: UTF8_STRING with invalid bytes replaced,
+// COMPOUND_TEXT converted, STRING kept when it is valid UTF-8 and read as Latin-1 otherwise.
+std::string textOfProperty(const PropertyValue& value, const TextTypes& types);
+std::optional<std::string> readText(xcb_connection_t* connection, xcb_window_t window,
+                                    xcb_atom_t property, const TextTypes& types,
+                                    PropertyStatus* status = nullptr);
+
 // The window's title: _NET_WM_NAME, else WM_NAME, in whatever type the client wrote it.
 std::optional<std::string> readTitle(xcb_connection_t* connection, xcb_window_t window,
-                                     xcb_atom_t netWmName, bool* windowGone);
+                                     xcb_atom_t netWmName, const TextTypes& types,
+                                     bool* windowGone);
 
 // An accessibility element of this backend: an application or an X window.
 struct X11Element final : Element {
