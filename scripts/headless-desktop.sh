@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A throwaway headless desktop: Xvfb, openbox and (with --bus) a D-Bus session bus for AT-SPI.
 #
-#   scripts/headless-desktop.sh start STATEFILE [--bus]   prints nothing; writes STATEFILE
+#   scripts/headless-desktop.sh start STATEFILE [--bus] [--no-xres]
+#                                     prints nothing; writes STATEFILE. --no-xres starts an X
+#                                     server without the X-Resource extension.
 #   scripts/headless-desktop.sh stop STATEFILE
 #
 # STATEFILE is a shell fragment with DISPLAY, DBUS_SESSION_BUS_ADDRESS and the pids, for
@@ -26,11 +28,19 @@ stop() {
 }
 
 start() {
-    local with_bus="${1:-}"
+    local with_bus="" xvfb_options=()
+    for option in "$@"; do
+        case "$option" in
+        --bus) with_bus="--bus" ;;
+        --no-xres) xvfb_options+=(-extension X-Resource) ;;
+        *) echo "unknown option $option" >&2; exit 2 ;;
+        esac
+    done
     local fifo
     fifo="$(mktemp -u)"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "${xvfb_options[@]}" \
+        3>"$fifo" >/dev/null 2>&1 &
     local xvfb_pid=$!
     local number
     if ! read -r -t 20 number <"$fifo"; then
@@ -70,7 +80,7 @@ start() {
 }
 
 case "$command" in
-start) start "${3:-}" ;;
+start) start "${@:3}" ;;
 stop) stop ;;
-*) echo "usage: $0 start|stop STATEFILE [--bus]" >&2; exit 2 ;;
+*) echo "usage: $0 start|stop STATEFILE [--bus] [--no-xres]" >&2; exit 2 ;;
 esac

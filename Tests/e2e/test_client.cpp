@@ -7,10 +7,20 @@
 //   close ID          destroy the window; answers "closed ID"
 //   activate ID       ask the window manager to activate it (a _NET_ACTIVE_WINDOW client
 //                     message, as pagers send); answers "activated ID" once sent
+//   prop ID NAME TYPE HEX   set an 8-bit property of any type to the hex bytes ("-": none)
+//   setpid ID PID     set _NET_WM_PID to any number
+//   delprop ID NAME   delete a property
+//   unmap ID          unmap the window
+//   setactive ID|root write the root's _NET_ACTIVE_WINDOW directly, as any client can
+//   flood ID COUNT SIZE  retitle the window COUNT times, with titles of at least SIZE bytes,
+//                     as fast as the server takes them, then to "final"
+// Every command but window and close answers "done ID". With --no-pid as the second argument,
+// windows carry no _NET_WM_PID.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -23,6 +33,14 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return result;
+}
+
+std::string fromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
 }
 
 std::string unescape(const std::string& text) {
@@ -42,6 +60,7 @@ std::string unescape(const std::string& text) {
 
 int main(int argc, char** argv) {
     const std::string className = argc > 1 ? argv[1] : "ProbeTestClient";
+    const bool withPid = !(argc > 2 && std::string(argv[2]) == "--no-pid");
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c) != 0) {
         return 1;
@@ -73,8 +92,10 @@ int main(int argc, char** argv) {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
                                 XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(wmClass.size()),
                                 wmClass.data());
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmPid, XCB_ATOM_CARDINAL, 32,
-                                1, &pid);
+            if (withPid) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmPid, XCB_ATOM_CARDINAL,
+                                    32, 1, &pid);
+            }
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmName, utf8, 8,
                                 static_cast<std::uint32_t>(title.size()), title.data());
             xcb_map_window(c, window);
@@ -117,6 +138,50 @@ int main(int argc, char** argv) {
                            reinterpret_cast<const char*>(&message));
             xcb_flush(c);
             std::cout << "activated " << id << std::endl;
+        } else if (command == "prop" || command == "setpid" || command == "delprop" ||
+                   command == "unmap" || command == "setactive") {
+            const xcb_window_t window = id == "root" ? screen->root : windows[id];
+            std::istringstream words(second == std::string::npos ? "" : rest.substr(second + 1));
+            std::string name, type, hex;
+            words >> name >> type >> hex;
+            if (command == "prop") {
+                const std::string bytes = fromHex(hex == "-" ? "" : hex);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, name.c_str()),
+                                    atom(c, type.c_str()), 8,
+                                    static_cast<std::uint32_t>(bytes.size()), bytes.data());
+            } else if (command == "setpid") {
+                const auto value = static_cast<std::uint32_t>(std::stoul(name));
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmPid, XCB_ATOM_CARDINAL,
+                                    32, 1, &value);
+            } else if (command == "delprop") {
+                xcb_delete_property(c, window, atom(c, name.c_str()));
+            } else if (command == "unmap") {
+                xcb_unmap_window(c, window);
+            } else {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, netActiveWindow,
+                                    XCB_ATOM_WINDOW, 32, 1, &window);
+            }
+            // A round trip, so that the change has reached the server when the answer comes.
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            std::cout << "done " << id << std::endl;
+        } else if (command == "flood") {
+            const xcb_window_t window = windows[id];
+            std::istringstream words(rest.substr(second + 1));
+            long count = 0;
+            std::size_t size = 0;
+            words >> count >> size;
+            const std::string padding(size, '.');
+            for (long i = 0; i <= count; ++i) {
+                const std::string text =
+                    i == count ? "final" : "flood " + std::to_string(i) + padding;
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmName, utf8, 8,
+                                    static_cast<std::uint32_t>(text.size()), text.data());
+                if (i % 1000 == 0) {
+                    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                }
+            }
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            std::cout << "done " << id << std::endl;
         } else if (command == "close") {
             xcb_destroy_window(c, windows[id]);
             windows.erase(id);

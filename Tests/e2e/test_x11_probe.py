@@ -4,6 +4,7 @@ clients. Usage: test_x11_probe.py PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT"""
 import json
 import os
 import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -14,9 +15,9 @@ PROBE, CLIENT, DESKTOP = sys.argv[1:4]
 del sys.argv[1:4]
 
 
-def start_desktop(bus):
+def start_desktop(options=()):
     state = tempfile.mktemp(prefix="orvel-desktop-")
-    subprocess.run([DESKTOP, "start", state] + (["--bus"] if bus else []), check=True)
+    subprocess.run([DESKTOP, "start", state, *options], check=True)
     env = dict(os.environ)
     with open(state) as handle:
         for line in handle:
@@ -78,10 +79,10 @@ class Lines:
 class Client:
     """One X client process owning several windows of one application class."""
 
-    def __init__(self, env, cls):
+    def __init__(self, env, cls, pid=True):
         self.env = env
-        self.process = subprocess.Popen([CLIENT, cls], env=env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen([CLIENT, cls] + ([] if pid else ["--no-pid"]), env=env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.windows = {}
 
     def send(self, command):
@@ -94,6 +95,10 @@ class Client:
         self.windows[wid] = answer[2]
         return answer[2]
 
+    def prop(self, wid, name, kind, data):
+        """Sets an 8-bit property of any type to the bytes."""
+        self.send(f"prop {wid} {name} {kind} {data.hex() or '-'}")
+
     def activate(self, wid):
         subprocess.run(["xdotool", "windowactivate", "--sync", self.windows[wid]],
                        env=self.env, check=True, timeout=10, capture_output=True)
@@ -104,11 +109,11 @@ class Client:
 
 
 class Desktop(unittest.TestCase):
-    bus = False
+    options = ()
 
     @classmethod
     def setUpClass(cls):
-        cls.state, cls.env = start_desktop(cls.bus)
+        cls.state, cls.env = start_desktop(cls.options)
 
     @classmethod
     def tearDownClass(cls):
@@ -123,18 +128,23 @@ class Desktop(unittest.TestCase):
             if probe.poll() is None:
                 probe.kill()
             probe.wait()
+            for stream in (probe.stdin, probe.stdout, probe.stderr):
+                if stream:
+                    stream.close()
         for client in self.clients:
             client.process.kill()
             client.process.wait()
+            client.process.stdin.close()
+            client.process.stdout.close()
 
-    def client(self, cls):
-        client = Client(self.env, cls)
+    def client(self, cls, pid=True):
+        client = Client(self.env, cls, pid)
         self.clients.append(client)
         return client
 
-    def probe(self, *flags):
-        process = subprocess.Popen([PROBE, *flags], env=self.env, stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    def probe(self, *flags, **popen):
+        streams = dict(stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process = subprocess.Popen([PROBE, *flags], env=self.env, **{**streams, **popen})
         self.probes.append(process)
         return process, Lines(process)
 
@@ -284,8 +294,195 @@ class FocusTracking(Desktop):
         self.assertLess(time.monotonic() - start, 1.0)
 
 
+def peak_memory_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmHWM")
+
+
+class HostileClients(Desktop):
+    """Any X client may write any property; none of that may blind or confuse the probe."""
+
+    def test_root_named_as_active_window_does_not_blind_the_probe(self):
+        alpha, beta = self.client("Alpha"), self.client("Beta")
+        alpha.window(1, "Alpha one")
+        beta.window(1, "Beta one")
+        alpha.activate(1)
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Alpha one")
+        alpha.send("setactive root")
+        lines.quiet_for(0.5)
+        beta.activate(1)
+        lines.wait_for(lambda e: e.get("bundleId") == "Beta")
+        alpha.activate(1)  # the switch after the root's watch was dropped
+        self.assertEqual(lines.wait_for(lambda e: e["type"] == "focus")["title"], "Alpha one")
+
+    def test_identity_is_read_per_window(self):
+        alpha, gamma = self.client("Alpha"), self.client("Gamma")
+        alpha.window(1, "Plain")
+        alpha.window(2, "Bare")
+        alpha.send("delprop 2 WM_CLASS")
+        alpha.window(3, "Classy")
+        gamma.window(1, "Impostor")
+        gamma.send(f"setpid 1 {alpha.process.pid}")  # claims another process's pid
+        alpha.activate(1)
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Plain")
+        gamma.activate(1)
+        event = lines.wait_for(lambda e: e["type"] == "focus")
+        self.assertEqual((event["bundleId"], event["app"], event["title"]),
+                         ("Gamma", "Gamma", "Impostor"))
+        alpha.activate(2)
+        event = lines.wait_for(lambda e: e["type"] == "focus")
+        self.assertEqual(event["title"], "Bare")
+        self.assertNotIn("bundleId", event)
+        alpha.activate(3)  # the same process's next window has its class again
+        event = lines.wait_for(lambda e: e["type"] == "focus")
+        self.assertEqual((event.get("bundleId"), event["title"]), ("Alpha", "Classy"))
+
+    def test_application_id_set_later_is_reported(self):
+        alpha = self.client("Alpha")
+        alpha.window(1, "Gtk")
+        alpha.activate(1)
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Gtk")
+        alpha.prop(1, "_GTK_APPLICATION_ID", "UTF8_STRING", b"org.example.Later")
+        event = lines.wait_for(lambda e: True)
+        self.assertEqual((event["bundleId"], event["title"]), ("org.example.Later", "Gtk"))
+
+    def test_closed_and_unmapped_active_window_is_no_focused_window(self):
+        for how in ("close", "unmap"):
+            with self.subTest(how=how):
+                alpha = self.client("Alpha")
+                alpha.window(1, "Going")
+                alpha.activate(1)
+                _, lines = self.probe()
+                lines.wait_for(lambda e: e.get("title") == "Going")
+                alpha.send(f"{how} 1")
+                event = lines.wait_for(lambda e: True, timeout=2)
+                self.assertEqual(event["bundleId"], "Alpha")
+                self.assertNotIn("title", event)
+                self.assertEqual(lines.quiet_for(0.5), [])
+
+    def test_titles_of_every_length_and_type(self):
+        euro = "\u20ac"
+        over = (euro * 400000).encode()  # 1.2 MB: beyond the bound of 1 MiB
+        cases = [
+            ("long UTF-8", "UTF8_STRING", (euro * 100000).encode(), euro * 100000),
+            ("beyond the bound, cut at a character", "UTF8_STRING", over, euro * 349525),
+            ("invalid UTF-8", "UTF8_STRING", b"ok\xff\xfe!", "ok\ufffd\ufffd!"),
+            ("Latin-1 STRING", "STRING", b"\xe9t\xe9", "\u00e9t\u00e9"),
+            ("UTF-8 typed STRING", "STRING", "Gr\u00fc\u00dfe".encode(), "Gr\u00fc\u00dfe"),
+            ("COMPOUND_TEXT", "COMPOUND_TEXT", b"Gr\xfc\x1b-L\xb0\xd2", "Gr\u00fc\u0410\u0432"),
+        ]
+        alpha = self.client("Alpha")
+        alpha.window(1, "Start")
+        alpha.activate(1)
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Start")
+        for name, kind, data, expected in cases:
+            with self.subTest(name):
+                alpha.prop(1, "_NET_WM_NAME", kind, data)
+                event = lines.wait_for(lambda e: True)
+                self.assertEqual(len(event["title"]), len(expected))
+                self.assertEqual(event["title"], expected)
+        # An empty _NET_WM_NAME is an empty title (no title in the line), not a reason to
+        # fall back to WM_NAME.
+        alpha.prop(1, "WM_NAME", "STRING", b"Fallback")
+        alpha.prop(1, "_NET_WM_NAME", "UTF8_STRING", b"")
+        event = lines.wait_for(lambda e: True)
+        self.assertNotIn("title", event)
+        self.assertEqual(lines.quiet_for(0.3), [])
+
+
+class WithoutXResource(Desktop):
+    """A server without the X-Resource extension, and clients that set no _NET_WM_PID."""
+    options = ("--no-xres",)
+
+    def test_pidless_applications_are_told_apart(self):
+        alpha, beta = self.client("Alpha", pid=False), self.client("Beta", pid=False)
+        alpha.window(1, "Alpha one")
+        beta.window(1, "Beta one")
+        alpha.activate(1)
+        process, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Alpha one")
+        beta.activate(1)
+        event = lines.wait_for(lambda e: e["type"] == "focus")
+        self.assertEqual((event["bundleId"], event["title"]), ("Beta", "Beta one"))
+        alpha.activate(1)
+        self.assertEqual(lines.wait_for(lambda e: e["type"] == "focus")["bundleId"], "Alpha")
+        self.assertIsNone(process.poll())
+
+
+class ProcessEdges(Desktop):
+    """Descriptors, signals and readers as a careless or hostile parent leaves them."""
+
+    def titled_window(self, title="Edge"):
+        alpha = self.client("Alpha")
+        alpha.window(1, title)
+        alpha.activate(1)
+        return alpha
+
+    def test_closed_standard_output_at_start(self):
+        alpha = self.titled_window()
+        process, _ = self.probe("--exit-on-stdin-eof", stdout=None,
+                                preexec_fn=lambda: os.close(1))
+        time.sleep(0.5)
+        alpha.send("title 1 Another line for nobody")
+        time.sleep(0.5)
+        self.assertIsNone(process.poll(), "the lines must not go into the X connection")
+        process.stdin.close()
+        self.assertEqual(process.wait(timeout=3), 0)
+        self.assertEqual(process.stderr.read(), b"")
+
+    def test_closed_standard_input_at_start(self):
+        self.titled_window()
+        process, _ = self.probe("--exit-on-stdin-eof", stdin=None,
+                                preexec_fn=lambda: os.close(0))
+        self.assertEqual(process.wait(timeout=3), 0)
+
+    def test_reader_gone_ends_the_probe(self):
+        # Python starts children with SIGPIPE restored to the default unless told otherwise;
+        # many parents leave it ignored, and the child inherits that.
+        for inherited in ("default", "ignored"):
+            with self.subTest(sigpipe=inherited):
+                alpha = self.titled_window("Reader")
+                process, lines = self.probe(restore_signals=inherited == "default")
+                lines.wait_for(lambda e: e.get("title") == "Reader")
+                process.stdout.close()
+                alpha.send("title 1 Nobody reads this")
+                self.assertEqual(process.wait(timeout=3), -signal.SIGPIPE)
+
+    def test_stalled_reader_costs_bounded_memory_and_ends_in_the_final_state(self):
+        alpha = self.titled_window("Before")
+        process, lines = self.probe("--exit-on-stdin-eof")
+        lines.wait_for(lambda e: e.get("title") == "Before")
+        # A million events while nobody reads the probe's output: a probe that stops reading
+        # the X connection meanwhile pulls all of them into memory when the reader resumes.
+        alpha.send("flood 1 1000000 1000")
+        lines.wait_for(lambda e: e.get("title") == "final", timeout=30)
+        self.assertLess(peak_memory_kib(process.pid), 32 * 1024)
+        process.stdin.close()
+        self.assertEqual(process.wait(timeout=3), 0)
+
+    def test_end_of_input_while_standard_output_is_full(self):
+        alpha = self.titled_window("Full")
+        process, lines = self.probe("--exit-on-stdin-eof")
+        lines.wait_for(lambda e: e.get("title") == "Full")
+        alpha.send("flood 1 20000 8000")  # far more than a pipe holds; nobody reads
+        process.stdin.close()
+        self.assertEqual(process.wait(timeout=3), 0)
+        written = b""
+        while chunk := os.read(process.stdout.fileno(), 65536):
+            written += chunk
+        for line in written.splitlines():
+            json.loads(line)  # whole lines only
+
+
 class DumpWindow(Desktop):
-    bus = True
+    options = ("--bus",)
 
     def test_dump_of_a_gtk_window(self):
         env = dict(self.env, GTK_A11Y="atspi", NO_AT_BRIDGE="0")
@@ -331,7 +528,7 @@ class DumpWindow(Desktop):
 
 class ServerGoesAway(unittest.TestCase):
     def test_probe_ends_cleanly_when_the_x_server_goes_away(self):
-        state, env = start_desktop(False)
+        state, env = start_desktop()
         try:
             process = subprocess.Popen([PROBE], env=env, stdin=subprocess.PIPE,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
