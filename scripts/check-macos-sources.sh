@@ -17,13 +17,22 @@ for source in Sources/platform/macos/*.mm; do
     echo "compiled $source"
 done
 
+# The core's CoreFoundation sources are plain C++.
+for source in Sources/ProbeCore/*CoreFoundation.cpp; do
+    object="$out/$(basename "$source" .cpp).o"
+    clang++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -isystem Tests/macos-check/sdk \
+        -I Sources/ProbeCore -I Sources/ProbeCore/include -c "$source" -o "$object"
+    echo "compiled $source"
+done
+
 # Every AX/CF function must be referenced by its plain C name.
 undefined="$(nm -u "$out"/*.o | awk '{print $2}' | sort -u)"
 for symbol in AXIsProcessTrusted AXIsProcessTrustedWithOptions AXUIElementCreateApplication \
     AXUIElementSetMessagingTimeout AXUIElementCopyAttributeValue AXUIElementGetTypeID \
     AXObserverCreate AXObserverAddNotification AXObserverRemoveNotification \
     AXObserverGetRunLoopSource CFRunLoopGetMain CFRunLoopAddSource CFRunLoopRemoveSource \
-    CFGetTypeID CFRelease CFRetain CFDictionaryCreate kAXTrustedCheckOptionPrompt; do
+    CFGetTypeID CFRelease CFRetain CFDictionaryCreate kAXTrustedCheckOptionPrompt \
+    CFStringCreateMutableCopy CFStringNormalize CFStringGetBytes; do
     if ! grep -qx "$symbol" <<<"$undefined"; then
         echo "missing or mangled C symbol: $symbol" >&2
         exit 1

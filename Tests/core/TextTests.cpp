@@ -1,6 +1,9 @@
 #include "ProbeCore/Text.hpp"
 
 #include <gtest/gtest.h>
+#if defined(ORVEL_TEST_AGAINST_UTF8PROC)
+#include <utf8proc.h>
+#endif
 
 using namespace probe;
 
@@ -59,6 +62,20 @@ TEST(WhiteSpace, ExactlyTheControlsNextLineAndSeparators) {
         EXPECT_FALSE(isWhiteSpaceOrNewline(c)) << static_cast<unsigned>(c);
     }
 }
+
+#if defined(ORVEL_TEST_AGAINST_UTF8PROC)
+// The table must be exactly the controls, NEXT LINE and the separator categories of the
+// Unicode data that utf8proc carries.
+TEST(WhiteSpace, TableMatchesTheUnicodeCategoriesForEveryCodePoint) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+        const bool expected = (c >= 0x09 && c <= 0x0D) || c == 0x85 ||
+                              category == UTF8PROC_CATEGORY_ZS ||
+                              category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP;
+        ASSERT_EQ(isWhiteSpaceOrNewline(c), expected) << static_cast<unsigned>(c);
+    }
+}
+#endif
 
 TEST(WhiteSpace, TrimsBothEndsOnly) {
     EXPECT_EQ(trimmedWhiteSpaceAndNewlines(" \t a  b \r\n"), "a  b");
