@@ -129,17 +129,18 @@ def main():
     parser.add_argument("--flood-seconds", type=int, default=120)
     parser.add_argument("cases", nargs="*", default=["stalled", "flood"])
     args = parser.parse_args()
-    state, env = start_desktop()
-    try:
-        for case in args.cases:
+    for case in args.cases:
+        if case not in ("stalled", "flood"):
+            sys.exit(f"unknown case {case}")
+        # A desktop of its own: the window manager works through a flood's backlog for a while.
+        state, env = start_desktop()
+        try:
             if case == "stalled":
                 stalled(args.probe, env)
-            elif case == "flood":
-                flood(args.probe, env, args.flood_seconds)
             else:
-                sys.exit(f"unknown case {case}")
-    finally:
-        subprocess.run([DESKTOP, "stop", state], check=False)
+                flood(args.probe, env, args.flood_seconds)
+        finally:
+            subprocess.run([DESKTOP, "stop", state], check=False)
 
 
 if __name__ == "__main__":

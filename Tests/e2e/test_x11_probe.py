@@ -341,6 +341,10 @@ class HostileClients(Desktop):
         alpha.activate(3)  # the same process's next window has its class again
         event = lines.wait_for(lambda e: e["type"] == "focus")
         self.assertEqual((event.get("bundleId"), event["title"]), ("Alpha", "Classy"))
+        long_class = "L" * 5000 + "\u00e9"
+        alpha.prop(3, "WM_CLASS", "STRING", b"long\0" + long_class.encode() + b"\0")
+        event = lines.wait_for(lambda e: e["type"] == "focus")
+        self.assertEqual((event["bundleId"], event["app"]), (long_class, long_class))
 
     def test_application_id_set_later_is_reported(self):
         alpha = self.client("Alpha")
