@@ -1,5 +1,6 @@
 // Reading an event line back into a record, for hosts and tests. The line is outside input:
 // anything from a stray byte to a gigabyte of nesting must end in a DecodingError.
+#include "EventFields.hpp"
 #include "ProbeCore/Numbers.hpp"
 #include "ProbeCore/ProbeEvent.hpp"
 
@@ -14,9 +15,11 @@ namespace {
 using Reason = DecodingError::Reason;
 
 // The keys in field order; the index is the field.
-constexpr std::array<std::string_view, 11> keys = {
-    "v",     "type", "ts",        "bundleId", "app",          "pid",
-    "title", "url",  "pageTitle", "private",  "accessibility"};
+constexpr auto keys = [] {
+    std::array<std::string_view, fields::count> names{};
+    fields::forEach([&](const auto& field, std::size_t index) { names[index] = field.key; });
+    return names;
+}();
 
 struct Null {};
 struct Structured {}; // an object or an array
@@ -177,6 +180,32 @@ struct Reader {
         fail(Reason::typeMismatch, keys[field], "expected a string but found " + typeName(value));
     }
 
+    void into(std::int64_t& out, std::size_t field) const {
+        out = integer<std::int64_t>(required(field), keys[field]);
+    }
+
+    void into(ProbeEvent::Kind& out, std::size_t field) const {
+        const Value& value = required(field);
+        const auto* name = std::get_if<std::string>(&value);
+        if (name == nullptr) {
+            fail(Reason::typeMismatch, keys[field],
+                 "expected a string but found " + typeName(value));
+        }
+        const auto kind = kindFromText(*name);
+        if (!kind) {
+            fail(Reason::dataCorrupted, keys[field], "unknown kind \"" + *name + "\"");
+        }
+        out = *kind;
+    }
+
+    void into(std::optional<std::string>& out, std::size_t field) const {
+        out = optionalText(field);
+    }
+    void into(std::optional<std::int32_t>& out, std::size_t field) const {
+        out = optionalInteger<std::int32_t>(field);
+    }
+    void into(std::optional<bool>& out, std::size_t field) const { out = optionalBoolean(field); }
+
     std::optional<bool> optionalBoolean(std::size_t field) const {
         const Value& value = at(field);
         if (isAbsent(value)) {
@@ -223,28 +252,9 @@ ProbeEvent ProbeEvent::decode(std::string_view line) {
     Reader read{members};
 
     // Field order: the first failure ends decoding.
-    const auto version = integer<std::int64_t>(read.required(0), keys[0]);
-    const Value& typeValue = read.required(1);
-    const auto* typeText = std::get_if<std::string>(&typeValue);
-    if (typeText == nullptr) {
-        fail(Reason::typeMismatch, keys[1], "expected a string but found " + typeName(typeValue));
-    }
-    const auto kind = kindFromText(*typeText);
-    if (!kind) {
-        fail(Reason::dataCorrupted, keys[1], "unknown kind \"" + *typeText + "\"");
-    }
-    const auto ts = integer<std::int64_t>(read.required(2), keys[2]);
-
-    ProbeEvent event(*kind, ts);
-    event.v = version;
-    event.bundleId = read.optionalText(3);
-    event.app = read.optionalText(4);
-    event.pid = read.optionalInteger<std::int32_t>(5);
-    event.title = read.optionalText(6);
-    event.url = read.optionalText(7);
-    event.pageTitle = read.optionalText(8);
-    event.isPrivate = read.optionalBoolean(9);
-    event.accessibility = read.optionalBoolean(10);
+    ProbeEvent event(ProbeEvent::Kind::focus, 0);
+    fields::forEach(
+        [&](const auto& field, std::size_t index) { read.into(field.of(event), index); });
     return event;
 }
 

@@ -1,5 +1,6 @@
 #include "ProbeCore/ProbeEvent.hpp"
 
+#include "EventFields.hpp"
 #include "ProbeCore/Text.hpp"
 
 #include <utility>
@@ -7,20 +8,26 @@
 namespace probe {
 namespace {
 
-bool sameText(const std::optional<std::string>& lhs, const std::optional<std::string>& rhs) {
+bool sameValue(const std::optional<std::string>& lhs, const std::optional<std::string>& rhs) {
     if (lhs.has_value() != rhs.has_value()) {
         return false;
     }
     return !lhs || canonicallyEquivalent(*lhs, *rhs);
 }
 
-// Every field but ts.
+template <typename T> bool sameValue(const T& lhs, const T& rhs) {
+    return lhs == rhs;
+}
+
+// Every field that belongs to the state: all but ts.
 bool sameState(const ProbeEvent& lhs, const ProbeEvent& rhs) {
-    return lhs.v == rhs.v && lhs.type == rhs.type && lhs.pid == rhs.pid &&
-           lhs.isPrivate == rhs.isPrivate && lhs.accessibility == rhs.accessibility &&
-           sameText(lhs.bundleId, rhs.bundleId) && sameText(lhs.app, rhs.app) &&
-           sameText(lhs.title, rhs.title) && sameText(lhs.url, rhs.url) &&
-           sameText(lhs.pageTitle, rhs.pageTitle);
+    bool same = true;
+    fields::forEach([&](const auto& field, std::size_t) {
+        if (field.inState && same) {
+            same = sameValue(field.of(lhs), field.of(rhs));
+        }
+    });
+    return same;
 }
 
 } // namespace
