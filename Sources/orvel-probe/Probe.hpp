@@ -48,8 +48,7 @@ private:
     void observeFocusedWindowTitle();
     [[nodiscard]] platform::ElementRef focusedWindow(const platform::Element& of);
     [[nodiscard]] std::optional<std::string> title(const platform::Element& of);
-    static void observerCallback(platform::Observer& observer, const platform::Element& element,
-                                 std::string_view notification, void* context);
+    void observerCallback(std::string_view notification);
 
     // Browser tabs.
     [[nodiscard]] BrowserInfo browserInfo(CataloguedBundleId bundleId, BrowserFamily family);

@@ -17,7 +17,7 @@ void run(platform::Platform& platform) {
     const platform::ElementRef* window = nullptr;
     platform::AttributeRead read;
     if (appElement) {
-        read = platform.accessibility.copyAttributeValue(*appElement, "AXFocusedWindow");
+        read = platform.accessibility.copyAttributeValue(*appElement, platform::ax::focusedWindow);
         if (read.result == platform::AxResult::success) {
             window = platform::asElement(read.value);
         }
@@ -55,7 +55,8 @@ void dump(platform::Platform& platform, const platform::Element& element, int de
     if (depth >= maxDepth) {
         return;
     }
-    const auto children = platform.accessibility.copyAttributeValue(element, "AXChildren");
+    const auto children =
+        platform.accessibility.copyAttributeValue(element, platform::ax::children);
     if (children.result != platform::AxResult::success || !children.value) {
         return;
     }

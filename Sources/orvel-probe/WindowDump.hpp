@@ -2,6 +2,7 @@
 // standard error.
 #pragma once
 
+#include "AccessibilityNames.hpp"
 #include "Platform.hpp"
 
 #include <array>
@@ -10,7 +11,8 @@
 namespace probe::WindowDump {
 
 inline constexpr std::array<std::string_view, 6> keys = {
-    "AXRole", "AXSubrole", "AXRoleDescription", "AXIdentifier", "AXDescription", "AXHelp"};
+    platform::ax::role,       platform::ax::subrole,     platform::ax::roleDescription,
+    platform::ax::identifier, platform::ax::description, platform::ax::help};
 
 void run(platform::Platform& platform);
 

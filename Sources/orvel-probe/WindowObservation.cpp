@@ -1,12 +1,13 @@
 // The accessibility observer on the current application and its focused window.
+#include "AccessibilityNames.hpp"
 #include "Probe.hpp"
 
 namespace probe {
 namespace {
 
-constexpr std::string_view focusedWindowChanged = "AXFocusedWindowChanged";
-constexpr std::string_view mainWindowChanged = "AXMainWindowChanged";
-constexpr std::string_view titleChanged = "AXTitleChanged";
+using platform::ax::focusedWindowChanged;
+using platform::ax::mainWindowChanged;
+using platform::ax::titleChanged;
 
 } // namespace
 
@@ -14,14 +15,22 @@ void Probe::attachObserver() {
     if (!accessibilityTrusted || !currentApp || !appElement) {
         return;
     }
-    auto created =
-        platform_.accessibility.createObserver(currentApp->processIdentifier, &observerCallback);
+    // The callback holds a weak reference: it does nothing once the Probe is gone, and keeps
+    // the Probe alive for the whole call otherwise.
+    auto created = platform_.accessibility.createObserver(
+        currentApp->processIdentifier,
+        [weak = weak_from_this()](platform::Observer&, const platform::Element&,
+                                  std::string_view notification) {
+            if (const auto probe = weak.lock()) {
+                probe->observerCallback(notification);
+            }
+        });
     if (created.result != platform::AxResult::success || !created.observer) {
         return;
     }
     auto& accessibility = platform_.accessibility;
-    (void)accessibility.addNotification(*created.observer, *appElement, focusedWindowChanged, this);
-    (void)accessibility.addNotification(*created.observer, *appElement, mainWindowChanged, this);
+    (void)accessibility.addNotification(*created.observer, *appElement, focusedWindowChanged);
+    (void)accessibility.addNotification(*created.observer, *appElement, mainWindowChanged);
     accessibility.addRunLoopSource(*created.observer);
     observer = std::move(created.observer);
     observeFocusedWindowTitle();
@@ -38,25 +47,15 @@ void Probe::observeFocusedWindowTitle() {
     // compared.
     observedWindow = focusedWindow(*appElement);
     if (observedWindow) {
-        (void)platform_.accessibility.addNotification(*observer, *observedWindow, titleChanged,
-                                                      this);
+        (void)platform_.accessibility.addNotification(*observer, *observedWindow, titleChanged);
     }
 }
 
-void Probe::observerCallback(platform::Observer&, const platform::Element&,
-                             std::string_view notification, void* context) {
-    if (context == nullptr) {
-        return;
-    }
-    // Keeps the Probe alive for the whole call; a Probe already being destroyed is skipped.
-    const auto probe = static_cast<Probe*>(context)->weak_from_this().lock();
-    if (!probe) {
-        return;
-    }
+void Probe::observerCallback(std::string_view notification) {
     if (notification == focusedWindowChanged || notification == mainWindowChanged) {
-        probe->observeFocusedWindowTitle();
+        observeFocusedWindowTitle();
     }
-    probe->refresh();
+    refresh();
 }
 
 void Probe::detachObserver() {
@@ -74,7 +73,7 @@ void Probe::detachObserver() {
 }
 
 platform::ElementRef Probe::focusedWindow(const platform::Element& of) {
-    auto read = platform_.accessibility.copyAttributeValue(of, "AXFocusedWindow");
+    auto read = platform_.accessibility.copyAttributeValue(of, platform::ax::focusedWindow);
     if (read.result != platform::AxResult::success) {
         return nullptr;
     }
@@ -83,7 +82,7 @@ platform::ElementRef Probe::focusedWindow(const platform::Element& of) {
 }
 
 std::optional<std::string> Probe::title(const platform::Element& of) {
-    auto read = platform_.accessibility.copyAttributeValue(of, "AXTitle");
+    auto read = platform_.accessibility.copyAttributeValue(of, platform::ax::title);
     if (read.result != platform::AxResult::success || !read.value) {
         return std::nullopt;
     }

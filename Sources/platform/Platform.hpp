@@ -60,9 +60,9 @@ public:
     virtual ~Observer() = default;
 };
 
-// Runs on the main thread for each notification, with the context given at registration.
-using ObserverCallback = void (*)(Observer& observer, const Element& element,
-                                  std::string_view notification, void* context);
+// Runs on the main thread for each notification registered on the observer.
+using ObserverCallback =
+    std::function<void(Observer& observer, const Element& element, std::string_view notification)>;
 
 struct ObserverCreation {
     AxResult result = AxResult::failure;
@@ -82,7 +82,7 @@ public:
                                              std::string_view attribute) = 0;
     virtual ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) = 0;
     virtual AxResult addNotification(Observer& observer, const Element& element,
-                                     std::string_view notification, void* context) = 0;
+                                     std::string_view notification) = 0;
     virtual AxResult removeNotification(Observer& observer, const Element& element,
                                         std::string_view notification) = 0;
     // The observer's run-loop source, added to or removed from the main run loop's default

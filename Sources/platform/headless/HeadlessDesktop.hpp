@@ -26,7 +26,7 @@ public:
     ObserverCreation createObserver(ProcessId, ObserverCallback) override {
         return {AxResult::failure, nullptr};
     }
-    AxResult addNotification(Observer&, const Element&, std::string_view, void*) override {
+    AxResult addNotification(Observer&, const Element&, std::string_view) override {
         return AxResult::failure;
     }
     AxResult removeNotification(Observer&, const Element&, std::string_view) override {

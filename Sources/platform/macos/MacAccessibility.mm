@@ -23,29 +23,14 @@ AXUIElementRef refOf(const Element& element) {
     return static_cast<const MacElement&>(element).ref.get();
 }
 
-// What the observer hands to the trampoline as its refcon: the observer and the context the
-// tracker registered. One per context, alive as long as the observer, so a callback already
-// queued when a notification is removed still finds it.
-struct MacObserver;
-struct Registration {
-    MacObserver* owner;
-    void* context;
-};
-
+// The observer is the refcon of every registration: it lives on the heap as long as the
+// AXObserver it owns, so a callback always finds it.
 struct MacObserver final : Observer {
     MacObserver(CFHolder<AXObserverRef> ref, ObserverCallback callback)
-        : ref(std::move(ref)), callback(callback) {}
-
-    Registration* registrationFor(void* context) {
-        auto& entry = registrations[context];
-        entry.owner = this;
-        entry.context = context;
-        return &entry;
-    }
+        : ref(std::move(ref)), callback(std::move(callback)) {}
 
     CFHolder<AXObserverRef> ref;
     ObserverCallback callback;
-    std::map<void*, Registration> registrations; // node-based: addresses stay put
 };
 
 MacObserver& macObserver(Observer& observer) { return static_cast<MacObserver&>(observer); }
@@ -110,14 +95,14 @@ AttributeValue translate(CFHolder<CFTypeRef> value) {
 // Runs on the main run loop for every notification of an observer whose source is added.
 void trampoline(AXObserverRef, AXUIElementRef element, CFStringRef notification, void* refcon) {
     @autoreleasepool {
-        auto* registration = static_cast<Registration*>(refcon);
-        if (registration == nullptr || registration->owner == nullptr) {
+        auto* owner = static_cast<MacObserver*>(refcon);
+        if (owner == nullptr) {
             return;
         }
         const MacElement poster(retain(element));
         const std::string name = utf8(notification);
-        MacObserver& owner = *registration->owner;
-        owner.callback(owner, poster, name, registration->context);
+        const ObserverCallback callback = owner->callback; // the observer may go during the call
+        callback(*owner, poster, name);
     }
 }
 
@@ -173,15 +158,14 @@ ObserverCreation MacAccessibility::createObserver(ProcessId pid, ObserverCallbac
     if (error != kAXErrorSuccess || !ref) {
         return {translate(error), nullptr};
     }
-    return {AxResult::success, std::make_unique<MacObserver>(std::move(ref), callback)};
+    return {AxResult::success, std::make_unique<MacObserver>(std::move(ref), std::move(callback))};
 }
 
 AxResult MacAccessibility::addNotification(Observer& observer, const Element& element,
-                                           std::string_view notification, void* context) {
+                                           std::string_view notification) {
     MacObserver& mac = macObserver(observer);
     const auto name = cfString(notification);
-    return translate(AXObserverAddNotification(mac.ref.get(), refOf(element), name.get(),
-                                               mac.registrationFor(context)));
+    return translate(AXObserverAddNotification(mac.ref.get(), refOf(element), name.get(), &mac));
 }
 
 AxResult MacAccessibility::removeNotification(Observer& observer, const Element& element,

@@ -16,7 +16,7 @@ public:
     AttributeRead copyAttributeValue(const Element& element, std::string_view attribute) override;
     ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) override;
     AxResult addNotification(Observer& observer, const Element& element,
-                             std::string_view notification, void* context) override;
+                             std::string_view notification) override;
     AxResult removeNotification(Observer& observer, const Element& element,
                                 std::string_view notification) override;
     void addRunLoopSource(Observer& observer) override;

@@ -1,5 +1,7 @@
 #include "SimDesktop.hpp"
 
+#include "AccessibilityNames.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -57,12 +59,11 @@ struct SimDesktop::ObserverState final : platform::Observer {
     struct Registration {
         NodePtr node;
         std::string notification;
-        void* context;
     };
 
     ObserverState(SimDesktop& desktop, int id, platform::ProcessId pid,
                   platform::ObserverCallback callback)
-        : desktop(desktop), id(id), pid(pid), callback(callback) {
+        : desktop(desktop), id(id), pid(pid), callback(std::move(callback)) {
         desktop.observers_.push_back(this);
     }
     ~ObserverState() override {
@@ -127,16 +128,16 @@ App& SimDesktop::addApp(platform::ProcessId pid, std::optional<std::string> bund
                         std::optional<std::string> name) {
     auto element = std::make_shared<Node>();
     element->label = "app:" + std::to_string(pid);
-    element->attributes["AXRole"] = std::string("AXApplication");
+    element->attributes[std::string(platform::ax::role)] = std::string("AXApplication");
     return apps_.emplace_back(App{pid, std::move(bundleId), std::move(name), element});
 }
 
 NodePtr SimDesktop::addWindow(App& app, std::optional<std::string> title) {
     auto window = std::make_shared<Node>();
     window->label = "window:" + title.value_or("(untitled)");
-    window->attributes["AXRole"] = std::string("AXWindow");
+    window->attributes[std::string(platform::ax::role)] = std::string("AXWindow");
     if (title) {
-        window->attributes["AXTitle"] = *title;
+        window->attributes[std::string(platform::ax::title)] = *title;
     }
     (void)app;
     return window;
@@ -145,7 +146,7 @@ NodePtr SimDesktop::addWindow(App& app, std::optional<std::string> title) {
 NodePtr SimDesktop::addChild(const NodePtr& parent, std::string label) {
     auto child = std::make_shared<Node>();
     child->label = std::move(label);
-    auto& children = parent->attributes["AXChildren"];
+    auto& children = parent->attributes[std::string(platform::ax::children)];
     if (!std::holds_alternative<std::vector<NodePtr>>(children)) {
         children = std::vector<NodePtr>();
     }
@@ -168,50 +169,47 @@ void SimDesktop::setFrontmost(App* app) {
 
 void SimDesktop::focusWindow(App& app, const NodePtr& window, bool alsoMainWindowChanged) {
     if (window) {
-        app.element->attributes["AXFocusedWindow"] = window;
+        app.element->attributes[std::string(platform::ax::focusedWindow)] = window;
     } else {
-        app.element->attributes.erase("AXFocusedWindow");
+        app.element->attributes.erase(std::string(platform::ax::focusedWindow));
     }
-    post(app.element, "AXFocusedWindowChanged");
+    post(app.element, platform::ax::focusedWindowChanged);
     if (alsoMainWindowChanged) {
-        post(app.element, "AXMainWindowChanged");
+        post(app.element, platform::ax::mainWindowChanged);
     }
 }
 
 void SimDesktop::retitle(const NodePtr& window, std::optional<Value> title) {
     if (title) {
-        window->attributes["AXTitle"] = *title;
+        window->attributes[std::string(platform::ax::title)] = *title;
     } else {
-        window->attributes.erase("AXTitle");
+        window->attributes.erase(std::string(platform::ax::title));
     }
-    post(window, "AXTitleChanged");
+    post(window, platform::ax::titleChanged);
 }
 
 void SimDesktop::post(const NodePtr& element, std::string_view notification) {
-    struct Delivery {
-        int observerId;
-        void* context;
-    };
-    std::vector<Delivery> deliveries;
+    std::vector<int> deliveries; // observer ids
     for (const ObserverState* observer : observers_) {
         if (!observer->sourceAdded) {
             continue;
         }
         for (const auto& registration : observer->registrations) {
             if (registration.node == element && registration.notification == notification) {
-                deliveries.push_back({observer->id, registration.context});
+                deliveries.push_back(observer->id);
             }
         }
     }
-    for (const Delivery& delivery : deliveries) {
+    for (const int observerId : deliveries) {
         // An earlier callback of this round may have released or detached the observer.
         const auto it = std::ranges::find_if(
-            observers_, [&](const ObserverState* o) { return o->id == delivery.observerId; });
+            observers_, [&](const ObserverState* o) { return o->id == observerId; });
         if (it == observers_.end() || !(*it)->sourceAdded) {
             continue;
         }
         ObserverState& observer = **it;
-        observer.callback(observer, SimElement(element), notification, delivery.context);
+        const auto callback = observer.callback; // the observer may go during the call
+        callback(observer, SimElement(element), notification);
     }
 }
 
@@ -320,17 +318,18 @@ platform::ObserverCreation SimDesktop::createObserver(platform::ProcessId pid,
     }
     const int id = nextObserverId_++;
     calls.push_back("createObserver " + std::to_string(pid) + " #" + std::to_string(id));
-    return {platform::AxResult::success, std::make_unique<ObserverState>(*this, id, pid, callback)};
+    return {platform::AxResult::success,
+            std::make_unique<ObserverState>(*this, id, pid, std::move(callback))};
 }
 
 platform::AxResult SimDesktop::addNotification(platform::Observer& observer,
                                                const platform::Element& element,
-                                               std::string_view notification, void* context) {
+                                               std::string_view notification) {
     auto& state = static_cast<ObserverState&>(observer);
     const NodePtr& node = nodeOf(element);
     calls.push_back("add #" + std::to_string(state.id) + " " + node->label + " " +
                     std::string(notification));
-    state.registrations.push_back({node, std::string(notification), context});
+    state.registrations.push_back({node, std::string(notification)});
     return platform::AxResult::success;
 }
 

@@ -107,7 +107,7 @@ public:
                                               platform::ObserverCallback callback) override;
     platform::AxResult addNotification(platform::Observer& observer,
                                        const platform::Element& element,
-                                       std::string_view notification, void* context) override;
+                                       std::string_view notification) override;
     platform::AxResult removeNotification(platform::Observer& observer,
                                           const platform::Element& element,
                                           std::string_view notification) override;

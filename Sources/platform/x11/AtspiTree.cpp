@@ -5,6 +5,7 @@
 //
 // The library is loaded only when the dump asks for it: linking it would load D-Bus, systemd
 // and crypto libraries into every run of the probe, which costs more than the probe's work.
+#include "AccessibilityNames.hpp"
 #include "X11Internal.hpp"
 
 #include <atspi/atspi.h>
@@ -195,17 +196,17 @@ AttributeRead atspiAttribute(const Element& element, std::string_view attribute)
     AtspiAccessible* accessible = static_cast<const AtspiElement&>(element).accessible;
     GError* error = nullptr;
     std::optional<std::string> value;
-    if (attribute == "AXRole") {
+    if (attribute == ax::role) {
         value = text(library()->roleName(accessible, &error), &error);
-    } else if (attribute == "AXRoleDescription") {
+    } else if (attribute == ax::roleDescription) {
         value = text(library()->localizedRoleName(accessible, &error), &error);
-    } else if (attribute == "AXIdentifier") {
+    } else if (attribute == ax::identifier) {
         value = text(library()->accessibleId(accessible, &error), &error);
-    } else if (attribute == "AXDescription") {
+    } else if (attribute == ax::description) {
         value = text(library()->description(accessible, &error), &error);
-    } else if (attribute == "AXTitle") {
+    } else if (attribute == ax::title) {
         value = text(library()->name(accessible, &error), &error);
-    } else if (attribute == "AXChildren") {
+    } else if (attribute == ax::children) {
         std::vector<ElementRef> children;
         const int count = childCount(accessible);
         for (int i = 0; i < count; ++i) {

@@ -96,12 +96,11 @@ struct X11Element final : Element {
 struct Registration {
     ElementKey key;
     std::string notification;
-    void* context;
 };
 
 struct X11Desktop::ObserverState final : Observer {
     ObserverState(X11Desktop& desktop, ProcessId pid, ObserverCallback callback)
-        : desktop(desktop), pid(pid), callback(callback) {
+        : desktop(desktop), pid(pid), callback(std::move(callback)) {
         desktop.observers_.push_back(this);
     }
     ~ObserverState() override;
