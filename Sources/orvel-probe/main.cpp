@@ -1,15 +1,10 @@
-// Picks the desktop backend and hands it to the entry.
+// The one place that wires things: picks the desktop and hands it to the entry.
+#include "Backends.hpp"
 #include "Entry.hpp"
-#include "Log.hpp"
-#include "headless/HeadlessDesktop.hpp"
+#include "posix/PosixStreams.hpp"
 #include "posix/ProcessStart.hpp"
 
-#if defined(ORVEL_BACKEND_MACOS)
-#include "MacDesktop.hpp"
-#elif defined(ORVEL_BACKEND_X11)
-#include "X11Desktop.hpp"
-#endif
-
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,27 +14,11 @@ int main(int argc, char** argv) {
     platform::restoreDefaultBrokenPipeSignal();
     const std::vector<std::string> arguments(argv, argv + argc);
 
-#if defined(ORVEL_BACKEND_MACOS)
-    // Lives until the process ends: callbacks of the run loop refer to it.
-    static platform::macos::MacDesktop desktop;
-    auto platform = desktop.platform();
+    const char* forced = std::getenv("ORVEL_BACKEND");
+    platform::PosixStreams errors;
+    // Lives until the process ends: callbacks of the main loop refer to it.
+    static const std::unique_ptr<platform::Desktop> desktop = probe::chooseDesktop(
+        forced != nullptr ? forced : "", {probe::hasFlag(arguments, "--dump-window")}, errors);
+    auto platform = desktop->platform();
     return probe::runEntry(arguments, platform);
-#else
-#if defined(ORVEL_BACKEND_X11)
-    // The element tree of the window dump comes from AT-SPI; the tracker never needs it.
-    static const std::unique_ptr<platform::x11::X11Desktop> x11 =
-        platform::x11::X11Desktop::connect(probe::hasFlag(arguments, "--dump-window"));
-    if (x11) {
-        auto platform = x11->platform();
-        return probe::runEntry(arguments, platform);
-    }
-#endif
-    // No desktop to watch: the probe still reports its status and then waits.
-    static platform::HeadlessDesktop desktop;
-    auto platform = desktop.platform();
-#if defined(ORVEL_BACKEND_X11)
-    probe::log(platform.streams, "keine Verbindung zum X-Server");
-#endif
-    return probe::runEntry(arguments, platform);
-#endif
 }

@@ -189,4 +189,11 @@ struct Platform {
     StandardStreams& streams;
 };
 
+// A backend's desktop: owns every service it hands out, for the life of the process.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    virtual Platform platform() = 0;
+};
+
 } // namespace platform

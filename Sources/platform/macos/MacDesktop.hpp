@@ -43,9 +43,11 @@ public:
     std::unique_ptr<Script> create(std::string_view source) override;
 };
 
-class MacDesktop {
+class MacDesktop final : public Desktop {
 public:
-    Platform platform() { return {accessibility_, workspace_, mainLoop_, scripts_, streams_}; }
+    Platform platform() override {
+        return {accessibility_, workspace_, mainLoop_, scripts_, streams_};
+    }
 
 private:
     MacAccessibility accessibility_;

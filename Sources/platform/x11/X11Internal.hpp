@@ -2,7 +2,7 @@
 #pragma once
 
 #include "CompoundText.hpp"
-#include "X11Desktop.hpp"
+#include "X11WindowSource.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,23 +32,12 @@ struct TextTypes {
     xcb_atom_t compoundText = XCB_ATOM_NONE;
 };
 
-struct X11Desktop::Atoms {
+struct X11WindowSource::Atoms {
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t wmName = XCB_ATOM_NONE; // _NET_WM_NAME
     xcb_atom_t wmPid = XCB_ATOM_NONE;
     xcb_atom_t gtkApplicationId = XCB_ATOM_NONE;
     TextTypes text;
-};
-
-struct X11Desktop::Identity {
-    RunningApplication application;
-    std::uint32_t client = 0; // the creating X client, for windows without a pid
-
-    friend bool operator==(const Identity& a, const Identity& b) {
-        return a.application.processIdentifier == b.application.processIdentifier &&
-               a.application.bundleIdentifier == b.application.bundleIdentifier &&
-               a.application.localizedName == b.application.localizedName && a.client == b.client;
-    }
 };
 
 struct PropertyValue {
@@ -86,37 +75,6 @@ std::optional<std::string> readText(xcb_connection_t* connection, xcb_window_t w
 std::optional<std::string> readTitle(xcb_connection_t* connection, xcb_window_t window,
                                      xcb_atom_t netWmName, const TextTypes& types,
                                      bool* windowGone);
-
-// An accessibility element of this backend: an application or an X window.
-struct X11Element final : Element {
-    explicit X11Element(ElementKey key) : key(key) {}
-    ElementKey key;
-};
-
-struct Registration {
-    ElementKey key;
-    std::string notification;
-};
-
-struct X11Desktop::ObserverState final : Observer {
-    ObserverState(X11Desktop& desktop, ProcessId pid, ObserverCallback callback)
-        : desktop(desktop), pid(pid), callback(std::move(callback)) {
-        desktop.observers_.push_back(this);
-    }
-    ~ObserverState() override;
-
-    X11Desktop& desktop;
-    ProcessId pid;
-    ObserverCallback callback;
-    bool sourceAdded = false;
-    std::vector<Registration> registrations;
-};
-
-// The focused window of a process as AT-SPI sees it, for the window dump; null when there is
-// no accessibility bus or no such window.
-ElementRef atspiFocusedWindow(ProcessId pid);
-bool isAtspiElement(const Element& element);
-AttributeRead atspiAttribute(const Element& element, std::string_view attribute);
 
 // The desktop entry's Name for an application id, from the XDG data directories.
 std::optional<std::string> desktopEntryName(const std::string& applicationId);

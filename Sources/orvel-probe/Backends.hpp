@@ -1,0 +1,34 @@
+// The desktops this build can run on, as a table tried in order at run time; headless comes
+// last and always starts. Adding a desktop is its folder and one line here.
+#pragma once
+
+#include "Platform.hpp"
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace probe {
+
+struct DesktopOptions {
+    bool elementTree = false; // the window dump reads the accessibility tree
+};
+
+struct Backend {
+    std::string_view name;
+    // The desktop, or null when it cannot start here.
+    std::unique_ptr<platform::Desktop> (*create)(const DesktopOptions& options);
+    // What the probe says on standard error when it cannot.
+    std::string_view unavailable;
+};
+
+[[nodiscard]] std::span<const Backend> backends();
+
+// The first desktop of the table that starts; with forced (ORVEL_BACKEND) the one of that
+// name. An unknown name, or a forced desktop that cannot start, is said on errors and gives
+// the headless desktop: the probe always runs.
+[[nodiscard]] std::unique_ptr<platform::Desktop> chooseDesktop(std::string_view forced,
+                                                               const DesktopOptions& options,
+                                                               platform::StandardStreams& errors);
+
+} // namespace probe

@@ -1,0 +1,17 @@
+// A desktop with no windows at all: nothing is ever active. The probe runs on it where no
+// native desktop can be reached; it still reports its status and ends as it should.
+#pragma once
+
+#include "desktop/WindowSource.hpp"
+
+namespace platform {
+
+class HeadlessWindowSource final : public WindowSource {
+public:
+    void start(WindowEvents&, PollLoop&) override {}
+    std::optional<ActiveWindow> activeWindow() override { return std::nullopt; }
+    TitleRead title(WindowId) override { return {true, std::nullopt}; }
+    void watchTitle(WindowId, bool) override {}
+};
+
+} // namespace platform

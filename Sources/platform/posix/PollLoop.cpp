@@ -1,0 +1,62 @@
+#include "PollLoop.hpp"
+
+#include "ProbeCore/Timestamp.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+
+namespace platform {
+
+void PollLoop::addSource(int fd, std::function<bool()> pump) {
+    sources_.push_back({fd, std::move(pump)});
+}
+
+std::unique_ptr<Timer> PollLoop::scheduleRepeatingTimer(double intervalSeconds,
+                                                        std::function<void()> tick) {
+    return timers_.schedule(intervalSeconds, std::move(tick));
+}
+
+void PollLoop::postToMainThread(std::function<void()> work) {
+    posted_.post(std::move(work));
+}
+
+void PollLoop::run() {
+    constexpr std::size_t wakeIndex = 0;
+    constexpr std::size_t firstSourceIndex = 1;
+    std::vector<pollfd> descriptors;
+    while (true) {
+        bool busy = false;
+        for (const Source& source : sources_) {
+            busy = source.pump() || busy;
+        }
+        busy = timers_.runDue() || busy;
+        busy = posted_.runOne() || busy;
+        if (busy) {
+            continue;
+        }
+        int timeout = -1; // idle: no wake-ups at all
+        if (const auto due = timers_.nextDue()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                *due - std::chrono::steady_clock::now());
+            timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+        }
+        descriptors.assign(firstSourceIndex + sources_.size(), pollfd{});
+        descriptors[wakeIndex] = {posted_.wakeFd(), POLLIN, 0};
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            descriptors[firstSourceIndex + i] = {sources_[i].fd, POLLIN, 0};
+        }
+        if (::poll(descriptors.data(), descriptors.size(), timeout) < 0 && errno != EINTR) {
+            continue;
+        }
+        if ((descriptors[wakeIndex].revents & POLLIN) != 0) {
+            posted_.clearWakeFd();
+        }
+    }
+}
+
+double PollLoop::now() {
+    return probe::wallClockSeconds();
+}
+
+} // namespace platform

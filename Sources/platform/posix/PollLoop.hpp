@@ -1,0 +1,39 @@
+// The main loop of every desktop that waits itself (all but macOS): one poll() over the wake
+// pipe of posted work and the descriptors the desktop adds, with the timer queue's next due
+// time as the timeout. Nothing due and nothing readable means no wake-up at all.
+#pragma once
+
+#include "Platform.hpp"
+#include "PostedWork.hpp"
+#include "TimerQueue.hpp"
+
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+class PollLoop final : public MainLoop {
+public:
+    // A descriptor to wait on, and the work that runs on every turn of the loop before it
+    // waits (reading what arrived, and what a library queued without the descriptor showing
+    // it); the work returns true when it did something, so the loop turns again first.
+    void addSource(int fd, std::function<bool()> pump);
+
+    std::unique_ptr<Timer> scheduleRepeatingTimer(double intervalSeconds,
+                                                  std::function<void()> tick) override;
+    void postToMainThread(std::function<void()> work) override;
+    void run() override;
+    double now() override;
+
+private:
+    struct Source {
+        int fd;
+        std::function<bool()> pump;
+    };
+
+    TimerQueue timers_;
+    PostedWork posted_;
+    std::vector<Source> sources_;
+};
+
+} // namespace platform
