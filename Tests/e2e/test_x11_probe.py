@@ -294,12 +294,12 @@ class FocusTracking(Desktop):
         self.assertLess(time.monotonic() - start, 1.0)
 
 
-def peak_memory_kib(pid):
+def memory_kib(pid, key):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
-            if line.startswith("VmHWM:"):
+            if line.startswith(key + ":"):
                 return int(line.split()[1])
-    raise AssertionError("no VmHWM")
+    raise AssertionError(f"no {key}")
 
 
 class HostileClients(Desktop):
@@ -463,11 +463,14 @@ class ProcessEdges(Desktop):
         alpha = self.titled_window("Before")
         process, lines = self.probe("--exit-on-stdin-eof")
         lines.wait_for(lambda e: e.get("title") == "Before")
+        before = memory_kib(process.pid, "VmRSS")
         # A million events while nobody reads the probe's output: a probe that stops reading
-        # the X connection meanwhile pulls all of them into memory when the reader resumes.
+        # the X connection meanwhile pulls all of them into memory when the reader resumes
+        # (70 MB and more). Growth, not size, so that a sanitizer build's own memory counts
+        # only as far as its quarantine, which the sanitizer test preset keeps small.
         alpha.send("flood 1 1000000 1000")
-        lines.wait_for(lambda e: e.get("title") == "final", timeout=30)
-        self.assertLess(peak_memory_kib(process.pid), 32 * 1024)
+        lines.wait_for(lambda e: e.get("title") == "final", timeout=60)
+        self.assertLess(memory_kib(process.pid, "VmHWM") - before, 24 * 1024)
         process.stdin.close()
         self.assertEqual(process.wait(timeout=3), 0)
 
@@ -483,6 +486,38 @@ class ProcessEdges(Desktop):
             written += chunk
         for line in written.splitlines():
             json.loads(line)  # whole lines only
+
+
+class BackendChoice(Desktop):
+    """ORVEL_BACKEND forces a desktop by name; anything that cannot start falls back to the
+    headless desktop with one line on standard error."""
+
+    def test_forced_and_fallback_desktops(self):
+        alpha = self.client("Alpha")
+        alpha.window(1, "Chosen")
+        alpha.activate(1)
+        no_display = {k: v for k, v in self.env.items() if k != "DISPLAY"}
+        cases = [
+            ("x11 forced", dict(self.env, ORVEL_BACKEND="x11"), True, ""),
+            ("headless forced", dict(self.env, ORVEL_BACKEND="headless"), False, ""),
+            ("unknown name", dict(self.env, ORVEL_BACKEND="bogus"), False,
+             "orvel-probe: unbekanntes Backend in ORVEL_BACKEND: bogus\n"),
+            ("x11 forced without a display", dict(no_display, ORVEL_BACKEND="x11"), False,
+             "orvel-probe: ORVEL_BACKEND=x11: keine Verbindung zum X-Server\n"),
+            ("no display at all", no_display, False,
+             "orvel-probe: keine Verbindung zum X-Server\n"),
+        ]
+        for name, env, focus, error in cases:
+            with self.subTest(name):
+                process = subprocess.run([PROBE, "--once"], env=env, capture_output=True,
+                                         timeout=10)
+                self.assertEqual(process.returncode, 0)
+                lines = [json.loads(line) for line in process.stdout.splitlines()]
+                self.assertEqual(lines[0]["type"], "status")
+                self.assertEqual(len(lines), 2 if focus else 1, lines)
+                if focus:
+                    self.assertEqual(lines[1]["title"], "Chosen")
+                self.assertEqual(process.stderr.decode(), error)
 
 
 class DumpWindow(Desktop):
