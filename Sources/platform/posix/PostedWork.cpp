@@ -29,7 +29,6 @@ void PostedWork::post(std::function<void()> work) {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(work));
     }
-    ready_.notify_one();
     const char byte = 1;
     (void)::write(wakeWrite_, &byte, 1); // a full pipe is already readable
 }
@@ -46,16 +45,6 @@ bool PostedWork::runOne() {
     }
     work();
     return true;
-}
-
-void PostedWork::wait(std::optional<std::chrono::steady_clock::time_point> deadline) {
-    std::unique_lock lock(mutex_);
-    const auto ready = [&] { return !queue_.empty(); };
-    if (deadline) {
-        ready_.wait_until(lock, *deadline, ready);
-    } else {
-        ready_.wait(lock, ready); // idle: no wake-ups at all
-    }
 }
 
 void PostedWork::clearWakeFd() {

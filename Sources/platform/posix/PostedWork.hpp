@@ -1,13 +1,10 @@
-// Work posted to the main thread from any thread, for main loops that wait themselves. The
-// waiting side either blocks here or polls wakeFd() beside its other descriptors.
+// Work posted to the main thread from any thread, for main loops that wait themselves: the
+// waiting side polls wakeFd() beside its other descriptors.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <optional>
 
 namespace platform {
 
@@ -23,15 +20,12 @@ public:
 
     // Main thread: runs the oldest posted work, if any; true if one ran.
     bool runOne();
-    // Main thread: waits until work is posted or the deadline passes (absent: no deadline).
-    void wait(std::optional<std::chrono::steady_clock::time_point> deadline);
     // Readable while work is waiting; for poll(). Call clearWakeFd() after it woke you.
     [[nodiscard]] int wakeFd() const { return wakeRead_; }
     void clearWakeFd();
 
 private:
     std::mutex mutex_;
-    std::condition_variable ready_;
     std::deque<std::function<void()>> queue_;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;

@@ -13,6 +13,11 @@ struct TimerQueue::State {
 
 namespace {
 
+TimerQueue::Clock::duration toDuration(double seconds) {
+    return std::chrono::duration_cast<TimerQueue::Clock::duration>(
+        std::chrono::duration<double>(seconds));
+}
+
 class QueuedTimer final : public Timer {
 public:
     explicit QueuedTimer(std::shared_ptr<TimerQueue::State> state) : state_(std::move(state)) {}
@@ -26,17 +31,15 @@ private:
 } // namespace
 
 std::unique_ptr<Timer> TimerQueue::schedule(double intervalSeconds, std::function<void()> tick) {
-    const auto interval =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds));
-    auto state =
-        std::make_shared<State>(State{interval, Clock::now() + interval, std::move(tick), true});
+    const auto interval = toDuration(intervalSeconds);
+    auto state = std::make_shared<State>(State{interval, now_() + interval, std::move(tick), true});
     timers_.push_back(state);
     return std::make_unique<QueuedTimer>(state);
 }
 
 bool TimerQueue::runDue() {
     std::erase_if(timers_, [](const auto& timer) { return !timer->valid; });
-    const auto now = Clock::now();
+    const auto now = now_();
     std::shared_ptr<State> next;
     for (const auto& timer : timers_) {
         if (timer->due <= now && (!next || timer->due < next->due)) {
@@ -63,6 +66,12 @@ std::optional<TimerQueue::Clock::time_point> TimerQueue::nextDue() {
         }
     }
     return due;
+}
+
+std::size_t TimerQueue::countLive(double intervalSeconds) const {
+    const auto interval = toDuration(intervalSeconds);
+    return static_cast<std::size_t>(std::ranges::count_if(
+        timers_, [&](const auto& timer) { return timer->valid && timer->interval == interval; }));
 }
 
 } // namespace platform

@@ -1,5 +1,5 @@
-// Repeating timers on the steady clock for main loops that wait themselves (poll, a condition
-// variable). Main thread only.
+// Repeating timers for main loops that wait themselves: on the steady clock, or on a clock of
+// the caller's (the simulated desktop's virtual time). Main thread only.
 #pragma once
 
 #include "Platform.hpp"
@@ -15,15 +15,21 @@ class TimerQueue {
 public:
     using Clock = std::chrono::steady_clock;
 
+    explicit TimerQueue(std::function<Clock::time_point()> now = &Clock::now)
+        : now_(std::move(now)) {}
+
     std::unique_ptr<Timer> schedule(double intervalSeconds, std::function<void()> tick);
     // Runs the earliest timer that is due, if any; true if one ran.
     bool runDue();
     // When the next timer is due; absent when no timer is live.
     std::optional<Clock::time_point> nextDue();
+    // How many live timers repeat at this interval.
+    [[nodiscard]] std::size_t countLive(double intervalSeconds) const;
 
     struct State;
 
 private:
+    std::function<Clock::time_point()> now_;
     std::vector<std::shared_ptr<State>> timers_;
 };
 

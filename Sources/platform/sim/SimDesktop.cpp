@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <poll.h>
 #include <unistd.h>
 
 namespace sim {
@@ -79,21 +80,19 @@ struct SimDesktop::ObserverState final : platform::Observer {
     std::vector<Registration> registrations;
 };
 
-struct SimDesktop::TimerState {
-    double interval;
-    double due;
-    std::function<void()> tick;
-    bool valid = true;
-};
-
 namespace {
 
-struct SimTimer final : platform::Timer {
-    explicit SimTimer(std::shared_ptr<SimDesktop::TimerState> state) : state(std::move(state)) {}
-    ~SimTimer() override { state->valid = false; }
-    void invalidate() override { state->valid = false; }
-    std::shared_ptr<SimDesktop::TimerState> state;
-};
+using Clock = platform::TimerQueue::Clock;
+
+// Virtual wall-clock seconds as a point on the timer queue's clock, and back.
+Clock::time_point timePoint(double seconds) {
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+}
+
+double seconds(Clock::time_point point) {
+    return std::chrono::duration<double>(point.time_since_epoch()).count();
+}
 
 struct SimScript final : platform::Script {
     SimScript(SimDesktop& desktop, std::string bundleId)
@@ -222,31 +221,26 @@ void SimDesktop::deliverActivation(std::optional<platform::RunningApplication> a
 
 // ---- Virtual time ----
 
+Clock::time_point SimDesktop::timePoint() const {
+    return ::sim::timePoint(now_);
+}
+
 void SimDesktop::advance(double seconds) {
     const double target = now_ + seconds;
     while (true) {
-        std::erase_if(timers_, [](const auto& timer) { return !timer->valid; });
-        std::shared_ptr<TimerState> next;
-        for (const auto& timer : timers_) {
-            if (timer->due <= target && (!next || timer->due < next->due)) {
-                next = timer;
-            }
-        }
-        if (!next) {
+        const auto due = timers_.nextDue();
+        if (!due || *due > ::sim::timePoint(target)) {
             break;
         }
-        now_ = next->due;
-        next->due += next->interval;
-        const auto tick = next->tick; // alive even if the tick destroys its timer
-        tick();
+        now_ = ::sim::seconds(*due);
+        timers_.runDue();
         runPosted();
     }
     now_ = target;
 }
 
 std::size_t SimDesktop::liveTimers(double interval) const {
-    return static_cast<std::size_t>(std::ranges::count_if(
-        timers_, [&](const auto& timer) { return timer->valid && timer->interval == interval; }));
+    return timers_.countLive(interval);
 }
 
 void SimDesktop::runPosted() {
@@ -376,10 +370,7 @@ void SimDesktop::addActivationObserver(ActivationHandler handler) {
 
 std::unique_ptr<platform::Timer> SimDesktop::scheduleRepeatingTimer(double intervalSeconds,
                                                                     std::function<void()> tick) {
-    auto state = std::make_shared<TimerState>(
-        TimerState{intervalSeconds, now_ + intervalSeconds, std::move(tick)});
-    timers_.push_back(state);
-    return std::make_unique<SimTimer>(state);
+    return timers_.schedule(intervalSeconds, std::move(tick));
 }
 
 void SimDesktop::postToMainThread(std::function<void()> work) {
@@ -392,7 +383,9 @@ void SimDesktop::run() {
     }
     while (true) {
         runPosted();
-        posted_.wait(std::nullopt);
+        pollfd wake{posted_.wakeFd(), POLLIN, 0};
+        (void)::poll(&wake, 1, -1);
+        posted_.clearWakeFd();
     }
 }
 

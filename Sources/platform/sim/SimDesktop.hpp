@@ -5,6 +5,7 @@
 #include "Platform.hpp"
 #include "posix/PosixStreams.hpp"
 #include "posix/PostedWork.hpp"
+#include "posix/TimerQueue.hpp"
 
 #include <deque>
 #include <functional>
@@ -134,12 +135,12 @@ public:
     void writeError(std::string_view text) override;
 
     struct ObserverState;
-    struct TimerState;
 
 private:
     friend struct ObserverState;
 
     void deliverActivation(std::optional<platform::RunningApplication> app);
+    [[nodiscard]] platform::TimerQueue::Clock::time_point timePoint() const;
 
     std::optional<platform::PosixStreams> passthrough_;
     double now_ = 1718000000.0;
@@ -148,7 +149,7 @@ private:
     std::vector<ActivationHandler> activationHandlers_;
     std::vector<ObserverState*> observers_;
     int nextObserverId_ = 1;
-    std::vector<std::shared_ptr<TimerState>> timers_;
+    platform::TimerQueue timers_{[this] { return timePoint(); }};
     platform::PostedWork posted_;
 };
 
