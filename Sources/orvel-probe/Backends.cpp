@@ -34,7 +34,7 @@ std::unique_ptr<platform::Desktop> x11(const DesktopOptions& options) {
 
 std::unique_ptr<platform::Desktop> headless(const DesktopOptions&) {
     return std::make_unique<platform::SourceDesktop>(
-        std::make_unique<platform::HeadlessWindowSource>());
+        std::make_unique<platform::headless::HeadlessWindowSource>());
 }
 
 constexpr Backend table[] = {

@@ -35,13 +35,13 @@ TEST(Flags, ModePrecedence) {
 }
 
 TEST(Entry, PromptFlagReachesTheOneShotTrustCheckButNotTheDump) {
-    sim::SimDesktop desktop;
+    platform::sim::SimDesktop desktop;
     auto platform = desktop.platform();
     EXPECT_EQ(probe::runEntry({"probe", "--once", "--prompt-accessibility"}, platform), 0);
     EXPECT_EQ(desktop.callCount("trustCheck prompt"), 1u);
     EXPECT_EQ(desktop.out.size(), 1u);
 
-    sim::SimDesktop dumpDesktop;
+    platform::sim::SimDesktop dumpDesktop;
     auto dumpPlatform = dumpDesktop.platform();
     EXPECT_EQ(probe::runEntry({"probe", "--dump-window", "--prompt-accessibility", "--once"},
                               dumpPlatform),

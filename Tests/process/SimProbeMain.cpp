@@ -21,15 +21,15 @@ int main(int argc, char** argv) {
     const char* chosen = std::getenv("ORVEL_SIM_SCENARIO");
     const std::string scenario = chosen != nullptr ? chosen : "desktop";
 
-    sim::SimDesktop desktop(true);
-    sim::App& terminal = desktop.addApp(100, "com.apple.Terminal", "Terminal");
-    const sim::NodePtr shell = desktop.addWindow(terminal, "~ \xE2\x80\x94 zsh");
+    platform::sim::SimDesktop desktop(true);
+    platform::sim::App& terminal = desktop.addApp(100, "com.apple.Terminal", "Terminal");
+    const platform::sim::NodePtr shell = desktop.addWindow(terminal, "~ \xE2\x80\x94 zsh");
     terminal.element->attributes["AXFocusedWindow"] = shell;
     desktop.addChild(shell, "text")->attributes["AXRole"] = std::string("AXTextArea");
-    sim::App& notes = desktop.addApp(200, "com.apple.Notes", "Notizen");
+    platform::sim::App& notes = desktop.addApp(200, "com.apple.Notes", "Notizen");
     notes.element->attributes["AXFocusedWindow"] = desktop.addWindow(notes, "Einkauf");
 
-    sim::App& safari = desktop.addApp(300, "com.apple.Safari", "Safari");
+    platform::sim::App& safari = desktop.addApp(300, "com.apple.Safari", "Safari");
     safari.element->attributes["AXFocusedWindow"] = desktop.addWindow(safari, "Start");
     desktop.scriptAnswers["com.apple.Safari"] = []() -> platform::ScriptOutcome {
         while (true) {

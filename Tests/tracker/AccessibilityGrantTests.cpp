@@ -6,9 +6,9 @@ using probe::testing::TrackerTest;
 
 class AccessibilityGrant : public TrackerTest {
 protected:
-    sim::App& mail = desktop.addApp(600, "com.apple.mail", "Mail");
-    sim::NodePtr inbox = desktop.addWindow(mail, "Posteingang");
-    sim::App& notes = desktop.addApp(700, "com.apple.Notes", "Notizen");
+    platform::sim::App& mail = desktop.addApp(600, "com.apple.mail", "Mail");
+    platform::sim::NodePtr inbox = desktop.addWindow(mail, "Posteingang");
+    platform::sim::App& notes = desktop.addApp(700, "com.apple.Notes", "Notizen");
 
     void SetUp() override {
         mail.element->attributes["AXFocusedWindow"] = inbox;

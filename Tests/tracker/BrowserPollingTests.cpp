@@ -20,10 +20,11 @@ platform::ScriptOutcome failure(std::optional<double> number) {
 
 class BrowserPolling : public TrackerTest {
 protected:
-    sim::App& chrome = desktop.addApp(4711, "com.google.Chrome", "Google Chrome");
-    sim::NodePtr chromeWindow = desktop.addWindow(chrome, "Quarterly report - Google Chrome");
-    sim::App& safari = desktop.addApp(4800, "com.apple.Safari", "Safari");
-    sim::App& terminal = desktop.addApp(100, "com.apple.Terminal", "Terminal");
+    platform::sim::App& chrome = desktop.addApp(4711, "com.google.Chrome", "Google Chrome");
+    platform::sim::NodePtr chromeWindow =
+        desktop.addWindow(chrome, "Quarterly report - Google Chrome");
+    platform::sim::App& safari = desktop.addApp(4800, "com.apple.Safari", "Safari");
+    platform::sim::App& terminal = desktop.addApp(100, "com.apple.Terminal", "Terminal");
     std::string tab = "normal\nhttps://example.org/report\nQuarterly report";
 
     void SetUp() override {

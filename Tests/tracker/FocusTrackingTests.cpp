@@ -8,10 +8,10 @@ using probe::testing::TrackerTest;
 
 class FocusTracking : public TrackerTest {
 protected:
-    sim::App& terminal = desktop.addApp(100, "com.apple.Terminal", "Terminal");
-    sim::NodePtr shell = desktop.addWindow(terminal, "~ \xE2\x80\x94 zsh");
-    sim::App& notes = desktop.addApp(200, "com.apple.Notes", "Notizen");
-    sim::NodePtr note = desktop.addWindow(notes, "Einkauf");
+    platform::sim::App& terminal = desktop.addApp(100, "com.apple.Terminal", "Terminal");
+    platform::sim::NodePtr shell = desktop.addWindow(terminal, "~ \xE2\x80\x94 zsh");
+    platform::sim::App& notes = desktop.addApp(200, "com.apple.Notes", "Notizen");
+    platform::sim::NodePtr note = desktop.addWindow(notes, "Einkauf");
 
     void SetUp() override {
         terminal.element->attributes["AXFocusedWindow"] = shell;
@@ -121,7 +121,7 @@ TEST_F(FocusTracking, NoFrontmostApplicationAtStart) {
 }
 
 TEST_F(FocusTracking, ApplicationWithoutBundleIdOrName) {
-    sim::App& bare = desktop.addApp(300, std::nullopt, std::nullopt);
+    platform::sim::App& bare = desktop.addApp(300, std::nullopt, std::nullopt);
     start();
     desktop.activate(bare);
     EXPECT_EQ(withoutTs(2), R"({"pid":300,"ts":0,"type":"focus","v":1})");
@@ -130,7 +130,7 @@ TEST_F(FocusTracking, ApplicationWithoutBundleIdOrName) {
 
 struct TitleCase {
     const char* name;
-    std::function<void(sim::NodePtr&)> prepare;
+    std::function<void(platform::sim::NodePtr&)> prepare;
 };
 
 class WindowTitle : public FocusTracking, public ::testing::WithParamInterface<TitleCase> {};
@@ -146,12 +146,14 @@ TEST_P(WindowTitle, UnreadableTitlesAreLeftOut) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowTitle,
     ::testing::Values(
-        TitleCase{"empty", [](sim::NodePtr& w) { w->attributes["AXTitle"] = std::string(); }},
-        TitleCase{"missing", [](sim::NodePtr& w) { w->attributes.erase("AXTitle"); }},
-        TitleCase{"number", [](sim::NodePtr& w) { w->attributes["AXTitle"] = 42.0; }},
-        TitleCase{"timedOut", [](sim::NodePtr& w) { w->failingAttributes.insert("AXTitle"); }},
+        TitleCase{"empty",
+                  [](platform::sim::NodePtr& w) { w->attributes["AXTitle"] = std::string(); }},
+        TitleCase{"missing", [](platform::sim::NodePtr& w) { w->attributes.erase("AXTitle"); }},
+        TitleCase{"number", [](platform::sim::NodePtr& w) { w->attributes["AXTitle"] = 42.0; }},
+        TitleCase{"timedOut",
+                  [](platform::sim::NodePtr& w) { w->failingAttributes.insert("AXTitle"); }},
         TitleCase{"successWithoutValue",
-                  [](sim::NodePtr& w) { w->valuelessAttributes.insert("AXTitle"); }}),
+                  [](platform::sim::NodePtr& w) { w->valuelessAttributes.insert("AXTitle"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FocusTracking, FocusedWindowThatIsNoElementGivesNoTitle) {

@@ -10,7 +10,7 @@ namespace probe::testing {
 
 class TrackerTest : public ::testing::Test {
 protected:
-    sim::SimDesktop desktop;
+    platform::sim::SimDesktop desktop;
     platform::Platform platform = desktop.platform();
     std::shared_ptr<Probe> probe;
 

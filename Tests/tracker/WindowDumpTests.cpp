@@ -7,8 +7,8 @@ using probe::testing::TrackerTest;
 
 class WindowDumpTest : public TrackerTest {
 protected:
-    sim::App& app = desktop.addApp(800, "com.example.Forms", "Forms");
-    sim::NodePtr window = desktop.addWindow(app, "Formular");
+    platform::sim::App& app = desktop.addApp(800, "com.example.Forms", "Forms");
+    platform::sim::NodePtr window = desktop.addWindow(app, "Formular");
 
     void SetUp() override {
         app.element->attributes["AXFocusedWindow"] = window;
@@ -32,7 +32,7 @@ protected:
         bare->attributes.erase("AXChildren");
     }
 
-    sim::NodePtr deep;
+    platform::sim::NodePtr deep;
 };
 
 TEST_F(WindowDumpTest, WritesTheTreeDepthFirstToDepthTwo) {
@@ -64,7 +64,7 @@ TEST_F(WindowDumpTest, NoPermission) {
 }
 
 TEST_F(WindowDumpTest, NoBundleIdentifier) {
-    sim::App& bare = desktop.addApp(801, std::nullopt, std::nullopt);
+    platform::sim::App& bare = desktop.addApp(801, std::nullopt, std::nullopt);
     desktop.setFrontmost(&bare);
     WindowDump::run(platform);
     EXPECT_EQ(desktop.err, "orvel-probe: kein fokussiertes Fenster f\xC3\xBCr ?\n");

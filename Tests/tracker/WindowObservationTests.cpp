@@ -6,9 +6,9 @@ using probe::testing::TrackerTest;
 
 class WindowObservation : public TrackerTest {
 protected:
-    sim::App& editor = desktop.addApp(400, "com.example.Editor", "Editor");
-    sim::NodePtr first = desktop.addWindow(editor, "a.txt");
-    sim::NodePtr second = desktop.addWindow(editor, "b.txt");
+    platform::sim::App& editor = desktop.addApp(400, "com.example.Editor", "Editor");
+    platform::sim::NodePtr first = desktop.addWindow(editor, "a.txt");
+    platform::sim::NodePtr second = desktop.addWindow(editor, "b.txt");
 
     void SetUp() override {
         editor.element->attributes["AXFocusedWindow"] = first;
@@ -69,7 +69,7 @@ TEST_F(WindowObservation, TitleChangeThatFailsToReadDropsTheTitle) {
 
 class WindowlessApp : public TrackerTest {
 protected:
-    sim::App& app = desktop.addApp(500, "com.example.Empty", "Empty");
+    platform::sim::App& app = desktop.addApp(500, "com.example.Empty", "Empty");
 };
 
 TEST_F(WindowlessApp, GainsATitleWhenAWindowIsFocused) {
@@ -79,7 +79,7 @@ TEST_F(WindowlessApp, GainsATitleWhenAWindowIsFocused) {
     EXPECT_FALSE(lastEvent().title.has_value());
     EXPECT_EQ(desktop.callCount("add #1 window"), 0u);
 
-    const sim::NodePtr window = desktop.addWindow(app, "Neu");
+    const platform::sim::NodePtr window = desktop.addWindow(app, "Neu");
     desktop.focusWindow(app, window, false);
     ASSERT_EQ(lines(), 3u);
     EXPECT_EQ(lastEvent().title, "Neu");
@@ -92,7 +92,7 @@ TEST_F(WindowlessApp, GainsATitleWhenAWindowIsFocused) {
 }
 
 TEST_F(WindowlessApp, ObserverCreationFailureKeepsTitleButLosesUpdates) {
-    const sim::NodePtr window = desktop.addWindow(app, "Fenster");
+    const platform::sim::NodePtr window = desktop.addWindow(app, "Fenster");
     app.element->attributes["AXFocusedWindow"] = window;
     desktop.failObserverCreation = true;
     desktop.setFrontmost(&app);

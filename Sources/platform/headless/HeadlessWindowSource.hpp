@@ -4,7 +4,7 @@
 
 #include "desktop/WindowSource.hpp"
 
-namespace platform {
+namespace platform::headless {
 
 class HeadlessWindowSource final : public WindowSource {
 public:
@@ -14,4 +14,4 @@ public:
     void watchTitle(WindowId, bool) override {}
 };
 
-} // namespace platform
+} // namespace platform::headless

@@ -7,7 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace sim {
+namespace platform::sim {
 namespace {
 
 // A handle to a node, as the platform hands out a new element reference per request.
@@ -222,17 +222,17 @@ void SimDesktop::deliverActivation(std::optional<platform::RunningApplication> a
 // ---- Virtual time ----
 
 Clock::time_point SimDesktop::timePoint() const {
-    return ::sim::timePoint(now_);
+    return ::platform::sim::timePoint(now_);
 }
 
 void SimDesktop::advance(double seconds) {
     const double target = now_ + seconds;
     while (true) {
         const auto due = timers_.nextDue();
-        if (!due || *due > ::sim::timePoint(target)) {
+        if (!due || *due > ::platform::sim::timePoint(target)) {
             break;
         }
-        now_ = ::sim::seconds(*due);
+        now_ = ::platform::sim::seconds(*due);
         timers_.runDue();
         runPosted();
     }
@@ -422,4 +422,4 @@ void SimDesktop::writeError(std::string_view text) {
     }
 }
 
-} // namespace sim
+} // namespace platform::sim

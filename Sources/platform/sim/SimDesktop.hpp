@@ -12,7 +12,7 @@
 #include <map>
 #include <set>
 
-namespace sim {
+namespace platform::sim {
 
 struct Node;
 using NodePtr = std::shared_ptr<Node>;
@@ -153,4 +153,4 @@ private:
     platform::PostedWork posted_;
 };
 
-} // namespace sim
+} // namespace platform::sim
