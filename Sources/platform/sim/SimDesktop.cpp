@@ -32,6 +32,7 @@ platform::AttributeValue toAttribute(const Value& value) {
                 return handle(v);
             } else if constexpr (std::is_same_v<T, std::vector<NodePtr>>) {
                 std::vector<platform::ElementRef> list;
+                list.reserve(v.size());
                 for (const NodePtr& node : v) {
                     list.push_back(handle(node));
                 }
@@ -212,7 +213,7 @@ void SimDesktop::post(const NodePtr& element, std::string_view notification) {
     }
 }
 
-void SimDesktop::deliverActivation(std::optional<platform::RunningApplication> app) {
+void SimDesktop::deliverActivation(const std::optional<platform::RunningApplication>& app) {
     const auto handlers = activationHandlers_;
     for (const auto& handler : handlers) {
         handler(app);

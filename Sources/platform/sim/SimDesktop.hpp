@@ -139,7 +139,7 @@ public:
 private:
     friend struct ObserverState;
 
-    void deliverActivation(std::optional<platform::RunningApplication> app);
+    void deliverActivation(const std::optional<platform::RunningApplication>& app);
     [[nodiscard]] platform::TimerQueue::Clock::time_point timePoint() const;
 
     std::optional<platform::PosixStreams> passthrough_;

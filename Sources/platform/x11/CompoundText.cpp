@@ -72,7 +72,8 @@ std::optional<Charset> set94x94(char final) {
 // Converts bytes in a legacy code to UTF-8; what iconv cannot read becomes U+FFFD.
 void appendConverted(std::string& out, std::string_view bytes, std::string_view code) {
     iconv_t converter = ::iconv_open("UTF-8", std::string(code).c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // (iconv_t)-1 is iconv_open's documented failure value.
+    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
         out += replacement;
         return;
     }

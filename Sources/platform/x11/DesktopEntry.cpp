@@ -37,7 +37,11 @@ std::optional<std::string> desktopEntryName(const std::string& applicationId) {
         return std::nullopt;
     }
     for (const std::string& directory : dataDirectories()) {
-        std::ifstream entry(directory + "/applications/" + applicationId + ".desktop");
+        std::string path = directory;
+        path += "/applications/";
+        path += applicationId;
+        path += ".desktop";
+        std::ifstream entry(path);
         if (!entry) {
             continue;
         }

@@ -67,14 +67,16 @@ std::optional<PropertyValue> readProperty(xcb_connection_t* connection, xcb_wind
 // The text of an 8-bit property as UTF-8: UTF8_STRING with invalid bytes replaced,
 // COMPOUND_TEXT converted, STRING kept when it is valid UTF-8 and read as Latin-1 otherwise.
 std::string textOfProperty(const PropertyValue& value, const TextTypes& types);
-std::optional<std::string> readText(xcb_connection_t* connection, xcb_window_t window,
-                                    xcb_atom_t property, const TextTypes& types,
-                                    PropertyStatus* status = nullptr);
 
-// The window's title: _NET_WM_NAME, else WM_NAME, in whatever type the client wrote it.
-std::optional<std::string> readTitle(xcb_connection_t* connection, xcb_window_t window,
-                                     xcb_atom_t netWmName, const TextTypes& types,
-                                     bool* windowGone);
+// The window's title: _NET_WM_NAME, else WM_NAME, in whatever type the client wrote it. Both
+// are asked for at once: one round trip, sent with others where it can be.
+struct TitleRequest {
+    xcb_get_property_cookie_t netWmName;
+    xcb_get_property_cookie_t wmName;
+};
+TitleRequest requestTitle(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t netWmName);
+TitleRead awaitTitle(xcb_connection_t* connection, const TitleRequest& request,
+                     const TextTypes& types);
 
 // The desktop entry's Name for an application id, from the XDG data directories.
 std::optional<std::string> desktopEntryName(const std::string& applicationId);

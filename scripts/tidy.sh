@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# clang-tidy over the sources with the checks in .clang-tidy, on the default build's compile
+# commands (run `cmake --preset default` first). Any finding fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# The CoreFoundation source only compiles on Apple platforms.
+git ls-files 'Sources/*.cpp' | grep -v 'CoreFoundation' |
+    xargs -n 4 -P "$(nproc)" clang-tidy -p build/default --quiet
+echo "clang-tidy: clean"
