@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config clang libclang-rt-dev clang-format
+    build-essential cmake ninja-build pkg-config clang libclang-rt-dev clang-format clang-tidy
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libutf8proc-dev
     python3 python3-jsonschema
