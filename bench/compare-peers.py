@@ -2,7 +2,7 @@
 """Measures orvel-probe against other ways of asking X11 for the active window, side by side
 on one headless desktop, and prints ratios. Not a pass/fail test.
 
-Usage: bench/compare-peers.py [--idle-seconds N] [--skip-npm]
+Usage: bench/compare-peers.py [--idle-seconds N] [--skip-npm] [--probe PATH]
 Needs a default build (build/default), hyperfine, strace, GNU time, xdotool, xprop, and node
 with npm for the get-windows peer (installed into a temporary folder).
 """
@@ -140,7 +140,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--idle-seconds", type=float, default=30)
     parser.add_argument("--skip-npm", action="store_true")
+    parser.add_argument("--probe", default=PROBE, help="another build of the probe, to compare")
     args = parser.parse_args()
+    global PROBE
+    PROBE = args.probe
     for tool in ["hyperfine", "strace", "xdotool", "xprop"]:
         if shutil.which(tool) is None:
             sys.exit(f"{tool} is missing (apt-get install {tool})")
