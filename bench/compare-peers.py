@@ -18,21 +18,7 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PROBE = os.path.join(ROOT, "build/default/Sources/orvel-probe/orvel-probe")
-CLIENT = os.path.join(ROOT, "build/default/Tests/x11-test-client")
-DESKTOP = os.path.join(ROOT, "scripts/headless-desktop.sh")
-
-
-def start_desktop():
-    state = tempfile.mktemp(prefix="orvel-bench-")
-    subprocess.run([DESKTOP, "start", state], check=True)
-    env = dict(os.environ)
-    for line in open(state):
-        if line.startswith("export "):
-            key, _, value = line[7:].strip().partition("=")
-            env[key] = value
-    return state, env
+from headless import CLIENT, PROBE, start_desktop, stop_desktop
 
 
 def hyperfine(env, commands, runs=60):
@@ -194,7 +180,7 @@ def main():
         cpu, calls = idle_cost(env, args.idle_seconds)
         print(f"idle for {args.idle_seconds:.0f} s: {cpu:.3f} s CPU, {calls} system calls")
     finally:
-        subprocess.run([DESKTOP, "stop", state], check=False)
+        stop_desktop(state)
 
 
 if __name__ == "__main__":

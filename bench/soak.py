@@ -14,24 +14,10 @@ import argparse
 import os
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CLIENT = os.path.join(ROOT, "build/default/Tests/x11-test-client")
-DESKTOP = os.path.join(ROOT, "scripts/headless-desktop.sh")
-
-
-def start_desktop():
-    state = tempfile.mktemp(prefix="orvel-soak-")
-    subprocess.run([DESKTOP, "start", state], check=True)
-    env = dict(os.environ)
-    for line in open(state):
-        if line.startswith("export "):
-            key, _, value = line[7:].strip().partition("=")
-            env[key] = value
-    return state, env
+from headless import CLIENT, PROBE, start_desktop, stop_desktop
 
 
 def memory_kib(pid):
@@ -125,7 +111,7 @@ def flood(probe, env, seconds):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", default=os.path.join(ROOT, "build/default/Sources/orvel-probe/orvel-probe"))
+    parser.add_argument("--probe", default=PROBE)
     parser.add_argument("--flood-seconds", type=int, default=120)
     parser.add_argument("cases", nargs="*", default=["stalled", "flood"])
     args = parser.parse_args()
@@ -140,7 +126,7 @@ def main():
             else:
                 flood(args.probe, env, args.flood_seconds)
         finally:
-            subprocess.run([DESKTOP, "stop", state], check=False)
+            stop_desktop(state)
 
 
 if __name__ == "__main__":
