@@ -1,6 +1,7 @@
 // The boundary between the tracker and the desktop. The tracker calls the desktop only through
-// these interfaces; each backend (macos/, x11/, sim/, headless/) implements them and reports
-// upward only through the callbacks the tracker registered.
+// these interfaces; macos/ and sim/ implement them directly, every other desktop through the
+// shared layer in desktop/ on top of its window source. Backends report upward only through
+// the callbacks the tracker registered.
 #pragma once
 
 #include <chrono>
@@ -17,7 +18,7 @@ namespace platform {
 
 using ProcessId = std::int32_t;
 
-// ---- Accessibility ------------------------------------------------------------------------
+// Accessibility
 
 // The outcome of an accessibility request, translated from the platform's own codes.
 enum class AxResult {
@@ -91,7 +92,7 @@ public:
     virtual void removeRunLoopSource(Observer& observer) = 0;
 };
 
-// ---- Workspace ----------------------------------------------------------------------------
+// Workspace
 
 struct RunningApplication {
     ProcessId processIdentifier = 0;
@@ -111,7 +112,7 @@ public:
     virtual void addActivationObserver(ActivationHandler handler) = 0;
 };
 
-// ---- Main loop, timers, clock -------------------------------------------------------------
+// Main loop, timers, clock
 
 // A repeating timer on the main loop. Destroying it invalidates it.
 class Timer {
@@ -136,7 +137,7 @@ public:
     virtual double now() = 0;
 };
 
-// ---- AppleScript --------------------------------------------------------------------------
+// AppleScript
 
 struct ScriptError {
     // The error number, when the error information holds one as a number.
@@ -162,7 +163,7 @@ public:
     virtual std::unique_ptr<Script> create(std::string_view source) = 0;
 };
 
-// ---- Standard streams ---------------------------------------------------------------------
+// Standard streams
 
 // A focus line is a full state, so when a stalled reader lets too many wait, the oldest
 // waiting ones may be dropped; a status line is always written.

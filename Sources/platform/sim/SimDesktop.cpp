@@ -122,7 +122,7 @@ SimDesktop::SimDesktop(bool passthrough) {
 
 SimDesktop::~SimDesktop() = default;
 
-// ---- Scripting the desktop ----
+// Scripting the desktop
 
 App& SimDesktop::addApp(platform::ProcessId pid, std::optional<std::string> bundleId,
                         std::optional<std::string> name) {
@@ -220,7 +220,7 @@ void SimDesktop::deliverActivation(const std::optional<platform::RunningApplicat
     }
 }
 
-// ---- Virtual time ----
+// Virtual time
 
 Clock::time_point SimDesktop::timePoint() const {
     return ::platform::sim::timePoint(now_);
@@ -254,7 +254,7 @@ std::size_t SimDesktop::callCount(std::string_view prefix) const {
         std::ranges::count_if(calls, [&](const std::string& c) { return c.starts_with(prefix); }));
 }
 
-// ---- platform::Accessibility ----
+// platform::Accessibility
 
 bool SimDesktop::isProcessTrustedWithOptions(bool prompt) {
     calls.push_back(prompt ? "trustCheck prompt" : "trustCheck");
@@ -353,7 +353,7 @@ void SimDesktop::removeRunLoopSource(platform::Observer& observer) {
     state.sourceAdded = false;
 }
 
-// ---- platform::Workspace ----
+// platform::Workspace
 
 std::optional<platform::RunningApplication> SimDesktop::frontmostApplication() {
     if (frontmost_ == nullptr) {
@@ -367,7 +367,7 @@ void SimDesktop::addActivationObserver(ActivationHandler handler) {
     activationHandlers_.push_back(std::move(handler));
 }
 
-// ---- platform::MainLoop ----
+// platform::MainLoop
 
 std::unique_ptr<platform::Timer> SimDesktop::scheduleRepeatingTimer(double intervalSeconds,
                                                                     std::function<void()> tick) {
@@ -390,7 +390,7 @@ void SimDesktop::run() {
     }
 }
 
-// ---- platform::ScriptService ----
+// platform::ScriptService
 
 std::unique_ptr<platform::Script> SimDesktop::create(std::string_view source) {
     std::string bundleId = bundleIdInScript(source);
@@ -401,7 +401,7 @@ std::unique_ptr<platform::Script> SimDesktop::create(std::string_view source) {
     return std::make_unique<SimScript>(*this, std::move(bundleId));
 }
 
-// ---- platform::StandardStreams ----
+// platform::StandardStreams
 
 void SimDesktop::writeLine(std::string_view line, platform::LineKind kind) {
     out.emplace_back(line);

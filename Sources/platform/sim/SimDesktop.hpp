@@ -51,7 +51,7 @@ public:
 
     platform::Platform platform() { return {*this, *this, *this, *this, *this}; }
 
-    // ---- Scripting the desktop ----
+    // Scripting the desktop
     App& addApp(platform::ProcessId pid, std::optional<std::string> bundleId,
                 std::optional<std::string> name);
     NodePtr addWindow(App& app, std::optional<std::string> title);
@@ -81,7 +81,7 @@ public:
     std::vector<std::string> createdScriptSources;
     int scriptRuns = 0;
 
-    // ---- Virtual time ----
+    // Virtual time
     void advance(double seconds);
     [[nodiscard]] std::size_t liveTimers(double interval) const;
     // Runs work posted to the main thread.
@@ -89,14 +89,14 @@ public:
     // Steps that run() performs before it waits for posted work (process-level scenarios).
     std::vector<std::function<void()>> onRun;
 
-    // ---- What the probe did ----
+    // What the probe did
     std::vector<std::string> out; // standard output lines, without their line feed
     std::string err;              // standard error, as written
     std::vector<std::string> calls;
     [[nodiscard]] std::size_t callCount(std::string_view prefix) const;
     [[nodiscard]] std::size_t liveObservers() const { return observers_.size(); }
 
-    // ---- platform::Accessibility ----
+    // platform::Accessibility
     bool isProcessTrustedWithOptions(bool prompt) override;
     bool isProcessTrusted() override;
     platform::ElementRef createApplication(platform::ProcessId pid) override;
@@ -115,21 +115,21 @@ public:
     void addRunLoopSource(platform::Observer& observer) override;
     void removeRunLoopSource(platform::Observer& observer) override;
 
-    // ---- platform::Workspace ----
+    // platform::Workspace
     std::optional<platform::RunningApplication> frontmostApplication() override;
     void addActivationObserver(ActivationHandler handler) override;
 
-    // ---- platform::MainLoop ----
+    // platform::MainLoop
     std::unique_ptr<platform::Timer> scheduleRepeatingTimer(double intervalSeconds,
                                                             std::function<void()> tick) override;
     void postToMainThread(std::function<void()> work) override;
     void run() override;
     double now() override { return now_; }
 
-    // ---- platform::ScriptService ----
+    // platform::ScriptService
     std::unique_ptr<platform::Script> create(std::string_view source) override;
 
-    // ---- platform::StandardStreams ----
+    // platform::StandardStreams
     void writeLine(std::string_view line, platform::LineKind kind) override;
     void finishWriting(std::optional<std::chrono::milliseconds> bound) override;
     void writeError(std::string_view text) override;
