@@ -459,6 +459,14 @@ class ProcessEdges(Desktop):
                 alpha.send("title 1 Nobody reads this")
                 self.assertEqual(process.wait(timeout=3), -signal.SIGPIPE)
 
+
+
+class Floods(Desktop):
+    """Retitle floods while the reader stalls. A desktop of their own: the window manager
+    works through a flood's backlog for a while after it."""
+
+    titled_window = ProcessEdges.titled_window
+
     def test_stalled_reader_costs_bounded_memory_and_ends_in_the_final_state(self):
         alpha = self.titled_window("Before")
         process, lines = self.probe("--exit-on-stdin-eof")
