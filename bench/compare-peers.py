@@ -123,12 +123,12 @@ def idle_cost(env, seconds):
 
 
 def main():
+    global PROBE
     parser = argparse.ArgumentParser()
     parser.add_argument("--idle-seconds", type=float, default=30)
     parser.add_argument("--skip-npm", action="store_true")
     parser.add_argument("--probe", default=PROBE, help="another build of the probe, to compare")
     args = parser.parse_args()
-    global PROBE
     PROBE = args.probe
     for tool in ["hyperfine", "strace", "xdotool", "xprop"]:
         if shutil.which(tool) is None:
