@@ -66,17 +66,48 @@ start() {
 
     openbox --sm-disable >/dev/null 2>&1 &
     echo "WM_PID=$!" >>"$state"
+    local announced=""
     for _ in $(seq 200); do
         # The check window comes first; the client list only once openbox manages windows.
         if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" &&
             xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "window id"; then
-            return 0
+            announced=yes
+            break
         fi
         sleep 0.05
     done
+    # openbox announces itself before it has finished starting, and drops a window that is
+    # mapped in that moment: the desktop is ready once a window of ours has been managed.
+    if [ -n "$announced" ]; then
+        for _ in $(seq 10); do
+            if window_gets_managed; then
+                return 0
+            fi
+        done
+    fi
     echo "the window manager did not start" >&2
     stop
     exit 1
+}
+
+# Maps a small xterm and waits until openbox lists it as a client; then closes it again.
+window_gets_managed() {
+    xterm -geometry 2x2+0+0 -class OrvelReady -e sleep 30 >/dev/null 2>&1 &
+    local pid=$! managed=""
+    for _ in $(seq 40); do
+        if xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "0x"; then
+            managed=yes
+            break
+        fi
+        sleep 0.05
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    for _ in $(seq 40); do
+        xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "0x" || break
+        sleep 0.05
+    done
+    [ -n "$managed" ]
 }
 
 case "$command" in

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -101,14 +102,23 @@ int main(int argc, char** argv) {
             xcb_map_window(c, window);
             windows[id] = window;
             xcb_flush(c);
-            // Answer once the window manager has mapped it, so it can be activated at once.
-            while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
-                const bool mapped =
-                    (event->response_type & 0x7F) == XCB_MAP_NOTIFY &&
-                    reinterpret_cast<xcb_map_notify_event_t*>(event)->window == window;
-                std::free(event);
-                if (mapped) {
-                    break;
+            // Answer once the window manager has mapped it, so it can be activated at once. A
+            // window manager that is still starting may drop the request: ask again.
+            bool mapped = false;
+            while (!mapped && xcb_connection_has_error(c) == 0) {
+                pollfd socket{xcb_get_file_descriptor(c), POLLIN, 0};
+                while (!mapped) {
+                    xcb_generic_event_t* event = xcb_poll_for_event(c);
+                    if (event == nullptr) {
+                        break;
+                    }
+                    mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY &&
+                             reinterpret_cast<xcb_map_notify_event_t*>(event)->window == window;
+                    std::free(event);
+                }
+                if (!mapped && ::poll(&socket, 1, 1000) == 0) {
+                    xcb_map_window(c, window);
+                    xcb_flush(c);
                 }
             }
             std::cout << "window " << id << ' ' << window << std::endl;
