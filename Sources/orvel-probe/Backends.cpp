@@ -7,18 +7,45 @@
 #if defined(ORVEL_BACKEND_MACOS)
 #include "MacDesktop.hpp"
 #endif
+#if defined(ORVEL_BACKEND_SWAY)
+#include "SwayWindowSource.hpp"
+#endif
 #if defined(ORVEL_BACKEND_X11)
 #include "X11WindowSource.hpp"
 #endif
 
+#include <cstdlib>
 #include <string>
 
 namespace probe {
 namespace {
 
+bool always() {
+    return true;
+}
+
+bool environmentNames(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
 #if defined(ORVEL_BACKEND_MACOS)
 std::unique_ptr<platform::Desktop> macos(const DesktopOptions&) {
     return std::make_unique<platform::macos::MacDesktop>();
+}
+#endif
+
+#if defined(ORVEL_BACKEND_SWAY)
+bool swayNamed() {
+    return environmentNames("SWAYSOCK") || environmentNames("I3SOCK");
+}
+
+std::unique_ptr<platform::Desktop> sway(const DesktopOptions& options) {
+    auto source = platform::sway::SwayWindowSource::connect(options.elementTree);
+    if (!source) {
+        return nullptr;
+    }
+    return std::make_unique<platform::SourceDesktop>(std::move(source));
 }
 #endif
 
@@ -39,12 +66,15 @@ std::unique_ptr<platform::Desktop> headless(const DesktopOptions&) {
 
 constexpr Backend table[] = {
 #if defined(ORVEL_BACKEND_MACOS)
-    {"macos", &macos, ""},
+    {"macos", &always, &macos, ""},
+#endif
+#if defined(ORVEL_BACKEND_SWAY)
+    {"sway", &swayNamed, &sway, "keine Verbindung zum sway-Socket"},
 #endif
 #if defined(ORVEL_BACKEND_X11)
-    {"x11", &x11, "keine Verbindung zum X-Server"},
+    {"x11", &always, &x11, "keine Verbindung zum X-Server"},
 #endif
-    {"headless", &headless, ""},
+    {"headless", &always, &headless, ""},
 };
 
 } // namespace
@@ -72,6 +102,9 @@ std::unique_ptr<platform::Desktop> chooseDesktop(std::string_view forced,
         return headless(options);
     }
     for (const Backend& backend : table) {
+        if (!backend.named()) {
+            continue;
+        }
         if (auto desktop = backend.create(options)) {
             return desktop;
         }

@@ -16,6 +16,9 @@ struct DesktopOptions {
 
 struct Backend {
     std::string_view name;
+    // Whether this desktop is meant to be here (its socket or display is named); one that is
+    // not is passed over without a word, unless forced.
+    bool (*named)();
     // The desktop, or null when it cannot start here.
     std::unique_ptr<platform::Desktop> (*create)(const DesktopOptions& options);
     // What the probe says on standard error when it cannot.
@@ -24,9 +27,9 @@ struct Backend {
 
 [[nodiscard]] std::span<const Backend> backends();
 
-// The first desktop of the table that starts; with forced (ORVEL_BACKEND) the one of that
-// name. An unknown name, or a forced desktop that cannot start, is said on errors and gives
-// the headless desktop: the probe always runs.
+// The first desktop of the table that is named here and starts; with forced (ORVEL_BACKEND)
+// the one of that name. An unknown name, or a forced desktop that cannot start, is said on
+// errors and gives the headless desktop: the probe always runs.
 [[nodiscard]] std::unique_ptr<platform::Desktop> chooseDesktop(std::string_view forced,
                                                                const DesktopOptions& options,
                                                                platform::StandardStreams& errors);

@@ -1,12 +1,12 @@
 // Display names from desktop entries; the application id is another client's property.
-#include "X11Internal.hpp"
+#include "DesktopEntry.hpp"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
-using platform::x11::desktopEntryName;
+using platform::freedesktop::desktopEntryName;
 
 class DesktopEntry : public testing::Test {
 protected:

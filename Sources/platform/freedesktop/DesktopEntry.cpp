@@ -1,11 +1,11 @@
-// The display name of an application from its desktop entry (freedesktop.org).
-#include "X11Internal.hpp"
+#include "DesktopEntry.hpp"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
-namespace platform::x11 {
+namespace platform::freedesktop {
 namespace {
 
 std::vector<std::string> dataDirectories() {
@@ -60,4 +60,4 @@ std::optional<std::string> desktopEntryName(const std::string& applicationId) {
     return std::nullopt;
 }
 
-} // namespace platform::x11
+} // namespace platform::freedesktop

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CompoundText.hpp"
+#include "DesktopEntry.hpp"
 #include "X11WindowSource.hpp"
 
 #include <cstdlib>
@@ -79,6 +80,6 @@ TitleRead awaitTitle(xcb_connection_t* connection, const TitleRequest& request,
                      const TextTypes& types);
 
 // The desktop entry's Name for an application id, from the XDG data directories.
-std::optional<std::string> desktopEntryName(const std::string& applicationId);
+using freedesktop::desktopEntryName;
 
 } // namespace platform::x11

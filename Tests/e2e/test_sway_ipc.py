@@ -1,0 +1,227 @@
+#!/usr/bin/python3
+"""The sway window source against a scripted compositor that speaks sway's IPC (i3-ipc) on a
+Unix socket: the tree at start, window and workspace events, the socket closing. Usage:
+test_sway_ipc.py PROBE"""
+import json
+import os
+import select
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+PROBE = sys.argv[1]
+del sys.argv[1:2]
+
+MAGIC = b"i3-ipc"
+SUBSCRIBE, GET_TREE = 2, 4
+WINDOW_EVENT, WORKSPACE_EVENT = 0x80000003, 0x80000000
+
+
+def message(kind, payload):
+    data = json.dumps(payload).encode()
+    return MAGIC + struct.pack("=II", len(data), kind) + data
+
+
+def window(wid, pid, title, app_id=None, cls=None, focused=False):
+    node = {"id": wid, "type": "con", "pid": pid, "name": title, "app_id": app_id,
+            "focused": focused, "nodes": [], "floating_nodes": []}
+    if cls:
+        node["window_properties"] = {"class": cls, "instance": cls.lower()}
+    return node
+
+
+def tree(*windows):
+    workspace = {"id": 3, "type": "workspace", "name": "1", "focused": False,
+                 "nodes": list(windows), "floating_nodes": []}
+    return {"id": 1, "type": "root", "focused": False, "floating_nodes": [],
+            "nodes": [{"id": 2, "type": "output", "focused": False, "floating_nodes": [],
+                       "nodes": [workspace]}]}
+
+
+class FakeSway:
+    """Answers SUBSCRIBE and GET_TREE; events go to the connection that subscribed."""
+
+    def __init__(self, initial_tree):
+        self.folder = tempfile.mkdtemp(prefix="orvel-sway-")
+        self.path = os.path.join(self.folder, "sway-ipc.sock")
+        self.tree = initial_tree
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(self.path)
+        self.server.listen(4)
+        self.subscriber = None
+        self.subscribed = threading.Event()
+        self.connections = []
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+            threading.Thread(target=self.answer, args=(connection,), daemon=True).start()
+
+    def answer(self, connection):
+        buffer = b""
+        while True:
+            try:
+                chunk = connection.recv(65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            buffer += chunk
+            while len(buffer) >= 14:
+                length, kind = struct.unpack("=II", buffer[6:14])
+                if len(buffer) < 14 + length:
+                    break
+                buffer = buffer[14 + length:]
+                if kind == SUBSCRIBE:
+                    connection.sendall(message(SUBSCRIBE, {"success": True}))
+                    self.subscriber = connection
+                    self.subscribed.set()
+                elif kind == GET_TREE:
+                    connection.sendall(message(GET_TREE, self.tree))
+
+    def send(self, *events):
+        assert self.subscribed.wait(5), "the probe never subscribed"
+        self.subscriber.sendall(b"".join(message(kind, payload) for kind, payload in events))
+
+    def close(self):
+        self.server.close()
+        for connection in self.connections:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)  # wakes the thread that reads it
+            except OSError:
+                pass
+            connection.close()
+
+
+def focus(node):
+    return (WINDOW_EVENT, {"change": "focus", "container": node})
+
+
+def retitle(node, title):
+    return (WINDOW_EVENT, {"change": "title", "container": dict(node, name=title)})
+
+
+class SwayIpc(unittest.TestCase):
+    def setUp(self):
+        self.foot = window(10, 4242, "Start", app_id="org.example.Foot", focused=True)
+        self.xterm = window(11, 4343, "X title", cls="XTerm")
+        self.sway = FakeSway(tree(self.foot, self.xterm))
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "I3SOCK")}
+        self.env.update(SWAYSOCK=self.sway.path, XDG_DATA_DIRS=self.sway.folder,
+                        XDG_DATA_HOME=self.sway.folder)
+        self.process = None
+        self.buffer = b""
+
+    def tearDown(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+        if self.process:
+            self.process.wait()
+            for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+                stream.close()
+        self.sway.close()
+
+    def start(self, *flags):
+        self.process = subprocess.Popen([PROBE, *flags], env=self.env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def lines(self, count, timeout=5.0):
+        deadline = time.monotonic() + timeout
+        while self.buffer.count(b"\n") < count and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.process.stdout], [], [],
+                                        deadline - time.monotonic())
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                self.buffer += chunk
+        taken = self.buffer.split(b"\n")[:count]
+        self.buffer = b"\n".join(self.buffer.split(b"\n")[count:])
+        return [json.loads(line) for line in taken if line]
+
+    def quiet(self, seconds=0.4):
+        return self.lines(1, seconds)
+
+    def test_tree_at_start_then_focus_title_close_and_empty_workspace(self):
+        self.start()
+        status, first = self.lines(2)
+        self.assertEqual((status["type"], status["accessibility"]), ("status", True))
+        self.assertEqual((first["bundleId"], first["app"], first["pid"], first["title"]),
+                         ("org.example.Foot", "org.example.Foot", 4242, "Start"))
+
+        self.sway.send(focus(self.xterm))  # an XWayland window: the X class is its id
+        event = self.lines(1)[0]
+        self.assertEqual((event["bundleId"], event["pid"], event["title"]),
+                         ("XTerm", 4343, "X title"))
+
+        self.sway.send(retitle(self.foot, "not focused"))  # another window: nothing
+        self.assertEqual(self.quiet(), [])
+        self.sway.send(retitle(self.xterm, "Gr\u00fc\u00dfe\nzwei"))
+        self.assertEqual(self.lines(1)[0]["title"], "Gr\u00fc\u00dfe\nzwei")
+
+        self.sway.send((WINDOW_EVENT, {"change": "close", "container": self.xterm}))
+        event = self.lines(1)[0]
+        self.assertEqual(event["bundleId"], "XTerm")
+        self.assertNotIn("title", event)
+
+        self.sway.send(focus(self.foot))
+        self.assertEqual(self.lines(1)[0]["title"], "Start")
+        empty = {"id": 4, "type": "workspace", "name": "2", "nodes": [], "floating_nodes": []}
+        self.sway.send((WORKSPACE_EVENT, {"change": "focus", "current": empty}))
+        event = self.lines(1)[0]
+        self.assertEqual(event["bundleId"], "org.example.Foot")
+        self.assertNotIn("title", event)
+
+    def test_display_name_from_the_desktop_entry(self):
+        os.makedirs(os.path.join(self.sway.folder, "applications"))
+        with open(os.path.join(self.sway.folder, "applications", "org.example.Foot.desktop"),
+                  "w") as entry:
+            entry.write("[Desktop Entry]\nName=Foot Terminal\n")
+        self.start("--once")
+        out, _ = self.process.communicate(timeout=5)
+        focus_line = json.loads(out.splitlines()[1])
+        self.assertEqual((focus_line["bundleId"], focus_line["app"]),
+                         ("org.example.Foot", "Foot Terminal"))
+
+    def test_burst_of_switches_ends_in_the_final_state(self):
+        self.start()
+        self.lines(2)
+        self.sway.send(*[focus(self.xterm if i % 2 == 0 else self.foot) for i in range(199)])
+        written = []
+        while more := self.quiet(0.5):
+            written += more
+        self.assertTrue(written)
+        self.assertEqual(written[-1]["bundleId"], "XTerm")  # the 199th focus
+
+    def test_compositor_gone_ends_the_probe(self):
+        self.start()
+        self.lines(2)
+        self.sway.close()
+        self.assertEqual(self.process.wait(timeout=5), 0)
+        self.assertEqual(self.process.stderr.read().decode(),
+                         "orvel-probe: Verbindung zu sway verloren\n")
+
+    def test_socket_that_does_not_answer(self):
+        self.sway.close()
+        os.unlink(self.sway.path)
+        process = subprocess.run([PROBE, "--once"], env=self.env, capture_output=True, timeout=5)
+        self.assertEqual(process.returncode, 0)
+        self.assertEqual(process.stderr.decode(),
+                         "orvel-probe: keine Verbindung zum sway-Socket\n"
+                         "orvel-probe: keine Verbindung zum X-Server\n")
+        self.assertEqual(len(process.stdout.splitlines()), 1)  # headless: the status line
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
