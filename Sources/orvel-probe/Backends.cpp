@@ -106,6 +106,11 @@ std::unique_ptr<platform::Desktop> chooseDesktop(std::string_view forced,
             continue;
         }
         if (auto desktop = backend.create(options)) {
+            if (backend.name == "x11" && environmentNames("WAYLAND_DISPLAY")) {
+                // A Wayland session whose compositor only XWayland lets the probe see.
+                log(errors, "Wayland-Sitzung: nur X11-Fenster (XWayland) sind sichtbar, "
+                            "native Wayland-Fenster nicht");
+            }
             return desktop;
         }
         if (!backend.unavailable.empty()) {

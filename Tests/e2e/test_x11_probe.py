@@ -507,6 +507,9 @@ class BackendChoice(Desktop):
         no_display = {k: v for k, v in self.env.items() if k != "DISPLAY"}
         cases = [
             ("x11 forced", dict(self.env, ORVEL_BACKEND="x11"), True, ""),
+            ("x11 in a Wayland session", dict(self.env, WAYLAND_DISPLAY="wayland-9"), True,
+             "orvel-probe: Wayland-Sitzung: nur X11-Fenster (XWayland) sind sichtbar, "
+             "native Wayland-Fenster nicht\n"),
             ("headless forced", dict(self.env, ORVEL_BACKEND="headless"), False, ""),
             ("unknown name", dict(self.env, ORVEL_BACKEND="bogus"), False,
              "orvel-probe: unbekanntes Backend in ORVEL_BACKEND: bogus\n"),
