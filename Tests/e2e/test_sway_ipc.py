@@ -217,9 +217,12 @@ class SwayIpc(unittest.TestCase):
         os.unlink(self.sway.path)
         process = subprocess.run([PROBE, "--once"], env=self.env, capture_output=True, timeout=5)
         self.assertEqual(process.returncode, 0)
-        self.assertEqual(process.stderr.decode(),
-                         "orvel-probe: keine Verbindung zum sway-Socket\n"
-                         "orvel-probe: keine Verbindung zum X-Server\n")
+        # The next desktop is tried: X11, where the build has it (no DISPLAY here), then the
+        # headless one.
+        self.assertIn(process.stderr.decode(),
+                      ["orvel-probe: keine Verbindung zum sway-Socket\n",
+                       "orvel-probe: keine Verbindung zum sway-Socket\n"
+                       "orvel-probe: keine Verbindung zum X-Server\n"])
         self.assertEqual(len(process.stdout.splitlines()), 1)  # headless: the status line
 
 
