@@ -5,6 +5,7 @@ test_sway_ipc.py PROBE"""
 import json
 import os
 import select
+import shutil
 import socket
 import struct
 import subprocess
@@ -47,7 +48,7 @@ class FakeSway:
     """Answers SUBSCRIBE and GET_TREE; events go to the connection that subscribed."""
 
     def __init__(self, initial_tree):
-        self.folder = tempfile.mkdtemp(prefix="orvel-sway-")
+        self.folder = tempfile.mkdtemp(prefix="orvel-fake-sway-")
         self.path = os.path.join(self.folder, "sway-ipc.sock")
         self.tree = initial_tree
         self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -101,6 +102,7 @@ class FakeSway:
             except OSError:
                 pass
             connection.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def focus(node):
@@ -213,8 +215,7 @@ class SwayIpc(unittest.TestCase):
                          "orvel-probe: Verbindung zu sway verloren\n")
 
     def test_socket_that_does_not_answer(self):
-        self.sway.close()
-        os.unlink(self.sway.path)
+        self.sway.close()  # the socket file goes with its folder
         process = subprocess.run([PROBE, "--once"], env=self.env, capture_output=True, timeout=5)
         self.assertEqual(process.returncode, 0)
         # The next desktop is tried: X11, where the build has it (no DISPLAY here), then the
