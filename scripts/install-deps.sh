@@ -10,7 +10,7 @@ packages=(
     python3 python3-jsonschema
     libxcb1-dev libxcb-res0-dev libatspi2.0-dev libglib2.0-dev
     xvfb openbox xdotool x11-utils xterm dbus at-spi2-core zenity
-    sway foot procps
+    sway foot xwayland procps
 )
 
 missing=()

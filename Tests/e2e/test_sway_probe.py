@@ -202,6 +202,56 @@ class Sway(unittest.TestCase):
         for earlier, later in zip(written, written[1:]):
             self.assertNotEqual(earlier["title"], later["title"])
 
+    def test_xwayland_window_is_known_by_its_class(self):
+        alpha = self.terminal("org.example.Alpha", "Native")
+        alpha.focus()
+        self.probe()
+        self.wait_for(lambda e: e.get("title") == "Native")
+        alpha.swaymsg("exec xterm -class XApp -T 'X title' -e sleep 1d")
+        event = self.wait_for(lambda e: e.get("bundleId") == "XApp", timeout=15)
+        self.assertEqual((event["app"], event["title"]), ("XApp", "X title"))
+        self.assertGreater(event["pid"], 0)
+        alpha.swaymsg("[class=XApp] kill")
+
+    def test_windows_of_one_application(self):
+        # footclient windows all belong to the foot server's process.
+        server = subprocess.Popen(
+            ["runuser", "-u", self.user, "--", "env", "LANG=C.UTF-8",
+             f"XDG_RUNTIME_DIR={self.env['XDG_RUNTIME_DIR']}",
+             f"WAYLAND_DISPLAY={self.env['WAYLAND_DISPLAY']}", "foot", "--server"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            swaymsg = ["swaymsg", "-s", self.env["SWAYSOCK"]]
+            server_socket = os.path.join(self.env["XDG_RUNTIME_DIR"],
+                                         f"foot-{self.env['WAYLAND_DISPLAY']}.sock")
+            self.wait_until(lambda: os.path.exists(server_socket))
+            for title in ("One", "Two"):
+                subprocess.run([*swaymsg, f"exec footclient --app-id org.example.Same "
+                                          f"--title {title} sh -c 'exec sleep 1d'"],
+                               check=True, capture_output=True)
+                self.wait_until(lambda: subprocess.run(
+                    [*swaymsg, f'[title="{title}"] mark --add ready-{title}'],
+                    capture_output=True).returncode == 0)
+            subprocess.run([*swaymsg, '[title="One"] focus'], check=True, capture_output=True)
+            self.probe()
+            first = self.wait_for(lambda e: e.get("title") == "One", timeout=10)
+            subprocess.run([*swaymsg, '[title="Two"] focus'], check=True, capture_output=True)
+            second = self.wait_for(lambda e: True)
+            self.assertEqual(second["title"], "Two")
+            self.assertEqual((second["bundleId"], second["pid"]),
+                             (first["bundleId"], first["pid"]))
+        finally:
+            subprocess.run(["swaymsg", "-s", self.env["SWAYSOCK"], "[app_id=org.example.Same] kill"],
+                           capture_output=True)
+            server.kill()
+            server.wait()
+
+    def wait_until(self, condition, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            self.assertLess(time.monotonic(), deadline, "the desktop did not get there")
+            time.sleep(0.05)
+
     def test_once(self):
         alpha = self.terminal("org.example.Alpha", "Once")
         alpha.focus()
