@@ -2,10 +2,14 @@
 # Shows the probe's live stream. Without a desktop session it starts a throwaway headless
 # desktop (Xvfb + openbox), opens three windows (two xterms, a GTK dialog), switches between
 # them and retitles them while the probe runs, then tears everything down. With a desktop
-# session it just runs the probe.
+# session it just runs the probe. `scripts/demo.sh sway` does the same on a headless sway.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 probe=build/default/Sources/orvel-probe/orvel-probe
+
+if [ "${1:-}" = sway ]; then
+    exec scripts/demo-sway.sh
+fi
 
 if [ -n "${DISPLAY:-}" ] && xprop -root >/dev/null 2>&1; then
     echo "== orvel-probe on $DISPLAY (Ctrl-C to stop)" >&2

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The live stream on a throwaway headless sway: two foot terminals and an XWayland xterm,
+# focused and retitled while the probe runs, then everything torn down.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+probe=build/default/Sources/orvel-probe/orvel-probe
+
+state="$(mktemp -u)"
+cleanup() {
+    [ -n "${probe_pid:-}" ] && kill "$probe_pid" 2>/dev/null || true
+    scripts/headless-sway.sh stop "$state"
+}
+trap cleanup EXIT
+scripts/headless-sway.sh start "$state"
+# shellcheck disable=SC1090
+source "$state"
+unset DISPLAY
+echo "== headless sway at $SWAYSOCK" >&2
+swaymsg() { command swaymsg -s "$SWAYSOCK" "$@" >/dev/null; }
+swaymsg "exec foot --app-id org.example.Editor --title notes.txt sh -c 'exec sleep 1d'"
+swaymsg "exec foot --app-id org.example.Terminal --title '~ - bash' sh -c 'exec sleep 1d'"
+swaymsg "exec xterm -class XTerm -T 'X11 via XWayland' -e sleep 1d"
+for title in notes.txt '~ - bash' 'X11 via XWayland'; do
+    for _ in $(seq 100); do
+        command swaymsg -s "$SWAYSOCK" "[title=\\"$title\\"] mark --add seen" >/dev/null 2>&1 &&
+            break
+        sleep 0.1
+    done
+done
+
+# A foot window's title is set through its terminal: OSC 2 written to its pty.
+retitle() { # app id, title
+    local pid pty
+    pid="$(command swaymsg -s "$SWAYSOCK" -t get_tree | python3 -c "
+import json, sys
+pending = [json.load(sys.stdin)]
+while pending:
+    node = pending.pop()
+    if node.get('app_id') == sys.argv[1]:
+        print(node['pid'])
+    pending += node.get('nodes', []) + node.get('floating_nodes', [])" "$1")"
+    pty="$(readlink "/proc/$(pgrep -P "$pid" | head -n 1)/fd/0")"
+    printf '\033]2;%s\007' "$2" >"$pty"
+}
+
+echo "== orvel-probe --once" >&2
+"$probe" --once
+echo "== orvel-probe, live (the desktop below is driven by this script)" >&2
+fifo="$(mktemp -u)"
+mkfifo "$fifo"
+"$probe" --exit-on-stdin-eof <"$fifo" &
+probe_pid=$!
+exec 4>"$fifo" # the probe's standard input, held open by this script
+rm -f "$fifo"
+sleep 0.5
+step() { echo "-- $1" >&2; sleep 0.6; }
+swaymsg '[app_id=org.example.Terminal] focus'; step "focused Terminal"
+swaymsg '[app_id=org.example.Editor] focus'; step "focused Editor"
+retitle org.example.Editor "notes.txt • edited"; step "retitled Editor"
+swaymsg '[class=XTerm] focus'; step "focused the XWayland xterm"
+swaymsg '[app_id=org.example.Terminal] focus'; step "back to Terminal"
+retitle org.example.Terminal "~/Projekte - vim Grüße.md"; step "retitled Terminal"
+exec 4>&- # end of input: the probe exits
+wait "$probe_pid" || true
+probe_pid=""
