@@ -3,7 +3,8 @@
 # focused and retitled while the probe runs, then everything torn down.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-probe=build/default/Sources/orvel-probe/orvel-probe
+# shellcheck source=scripts/demo-stream.sh
+source scripts/demo-stream.sh
 
 state="$(mktemp -u)"
 cleanup() {
@@ -43,23 +44,11 @@ while pending:
     printf '\033]2;%s\007' "$2" >"$pty"
 }
 
-echo "== orvel-probe --once" >&2
-"$probe" --once
-echo "== orvel-probe, live (the desktop below is driven by this script)" >&2
-fifo="$(mktemp -u)"
-mkfifo "$fifo"
-"$probe" --exit-on-stdin-eof <"$fifo" &
-probe_pid=$!
-exec 4>"$fifo" # the probe's standard input, held open by this script
-rm -f "$fifo"
-sleep 0.5
-step() { echo "-- $1" >&2; sleep 0.6; }
+start_stream
 swaymsg '[app_id=org.example.Terminal] focus'; step "focused Terminal"
 swaymsg '[app_id=org.example.Editor] focus'; step "focused Editor"
 retitle org.example.Editor "notes.txt • edited"; step "retitled Editor"
 swaymsg '[class=XTerm] focus'; step "focused the XWayland xterm"
 swaymsg '[app_id=org.example.Terminal] focus'; step "back to Terminal"
 retitle org.example.Terminal "~/Projekte - vim Grüße.md"; step "retitled Terminal"
-exec 4>&- # end of input: the probe exits
-wait "$probe_pid" || true
-probe_pid=""
+end_stream

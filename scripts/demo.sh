@@ -5,7 +5,8 @@
 # session it just runs the probe. `scripts/demo.sh sway` does the same on a headless sway.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-probe=build/default/Sources/orvel-probe/orvel-probe
+# shellcheck source=scripts/demo-stream.sh
+source scripts/demo-stream.sh
 
 if [ "${1:-}" = sway ]; then
     exec scripts/demo-sway.sh
@@ -39,23 +40,12 @@ editor="$(xdotool search --sync --class Editor | head -n 1)"
 terminal="$(xdotool search --sync --class Terminal | head -n 1)"
 dialog="$(xdotool search --sync --name '^Bericht$' | head -n 1)"
 
-echo "== orvel-probe --once" >&2
-"$probe" --once
-echo "== orvel-probe, live (the desktop below is driven by this script)" >&2
-fifo="$(mktemp -u)"
-mkfifo "$fifo"
-"$probe" --exit-on-stdin-eof <"$fifo" &
-probe_pid=$!
+start_stream
 pids+=("$probe_pid")
-exec 4>"$fifo" # the probe's standard input, held open by this script
-rm -f "$fifo"
-sleep 0.5
-step() { echo "-- $1" >&2; sleep 0.6; }
 xdotool windowactivate --sync "$terminal"; step "switched to Terminal"
 xdotool windowactivate --sync "$editor"; step "switched to Editor"
 xdotool set_window --name "notes.txt • edited" "$editor"; step "retitled Editor"
 xdotool windowactivate --sync "$terminal"; step "back to Terminal"
 xdotool set_window --name "~/Projekte - vim Grüße.md" "$terminal"; step "retitled Terminal"
 xdotool windowactivate --sync "$dialog"; step "switched to the GTK dialog"
-exec 4>&- # end of input: the probe exits
-wait "$probe_pid" || true
+end_stream

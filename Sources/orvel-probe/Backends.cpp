@@ -35,33 +35,32 @@ std::unique_ptr<platform::Desktop> macos(const DesktopOptions&) {
 }
 #endif
 
+// A desktop on a window source, or null when the source could not connect.
+std::unique_ptr<platform::Desktop> on(std::unique_ptr<platform::WindowSource> source) {
+    if (!source) {
+        return nullptr;
+    }
+    return std::make_unique<platform::SourceDesktop>(std::move(source));
+}
+
 #if defined(ORVEL_BACKEND_SWAY)
 bool swayNamed() {
     return environmentNames("SWAYSOCK") || environmentNames("I3SOCK");
 }
 
 std::unique_ptr<platform::Desktop> sway(const DesktopOptions& options) {
-    auto source = platform::sway::SwayWindowSource::connect(options.elementTree);
-    if (!source) {
-        return nullptr;
-    }
-    return std::make_unique<platform::SourceDesktop>(std::move(source));
+    return on(platform::sway::SwayWindowSource::connect(options.elementTree));
 }
 #endif
 
 #if defined(ORVEL_BACKEND_X11)
 std::unique_ptr<platform::Desktop> x11(const DesktopOptions& options) {
-    auto source = platform::x11::X11WindowSource::connect(options.elementTree);
-    if (!source) {
-        return nullptr;
-    }
-    return std::make_unique<platform::SourceDesktop>(std::move(source));
+    return on(platform::x11::X11WindowSource::connect(options.elementTree));
 }
 #endif
 
 std::unique_ptr<platform::Desktop> headless(const DesktopOptions&) {
-    return std::make_unique<platform::SourceDesktop>(
-        std::make_unique<platform::headless::HeadlessWindowSource>());
+    return on(std::make_unique<platform::headless::HeadlessWindowSource>());
 }
 
 constexpr Backend table[] = {

@@ -4,7 +4,6 @@ Unix socket: the tree at start, window and workspace events, the socket closing.
 test_sway_ipc.py PROBE"""
 import json
 import os
-import select
 import shutil
 import socket
 import struct
@@ -12,8 +11,9 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
+
+from lines import Lines
 
 PROBE = sys.argv[1]
 del sys.argv[1:2]
@@ -123,7 +123,6 @@ class SwayIpc(unittest.TestCase):
         self.env.update(SWAYSOCK=self.sway.path, XDG_DATA_DIRS=self.sway.folder,
                         XDG_DATA_HOME=self.sway.folder)
         self.process = None
-        self.buffer = b""
 
     def tearDown(self):
         if self.process and self.process.poll() is None:
@@ -137,51 +136,38 @@ class SwayIpc(unittest.TestCase):
     def start(self, *flags):
         self.process = subprocess.Popen([PROBE, *flags], env=self.env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.lines = Lines(self.process)
 
-    def lines(self, count, timeout=5.0):
-        deadline = time.monotonic() + timeout
-        while self.buffer.count(b"\n") < count and time.monotonic() < deadline:
-            ready, _, _ = select.select([self.process.stdout], [], [],
-                                        deadline - time.monotonic())
-            if ready:
-                chunk = os.read(self.process.stdout.fileno(), 65536)
-                if not chunk:
-                    break
-                self.buffer += chunk
-        taken = self.buffer.split(b"\n")[:count]
-        self.buffer = b"\n".join(self.buffer.split(b"\n")[count:])
-        return [json.loads(line) for line in taken if line]
-
-    def quiet(self, seconds=0.4):
-        return self.lines(1, seconds)
+    def next_events(self, count):
+        return [self.lines.wait_for(lambda e: True) for _ in range(count)]
 
     def test_tree_at_start_then_focus_title_close_and_empty_workspace(self):
         self.start()
-        status, first = self.lines(2)
+        status, first = self.next_events(2)
         self.assertEqual((status["type"], status["accessibility"]), ("status", True))
         self.assertEqual((first["bundleId"], first["app"], first["pid"], first["title"]),
                          ("org.example.Foot", "org.example.Foot", 4242, "Start"))
 
         self.sway.send(focus(self.xterm))  # an XWayland window: the X class is its id
-        event = self.lines(1)[0]
+        event = self.next_events(1)[0]
         self.assertEqual((event["bundleId"], event["pid"], event["title"]),
                          ("XTerm", 4343, "X title"))
 
         self.sway.send(retitle(self.foot, "not focused"))  # another window: nothing
-        self.assertEqual(self.quiet(), [])
+        self.assertEqual(self.lines.quiet_for(0.4), [])
         self.sway.send(retitle(self.xterm, "Gr\u00fc\u00dfe\nzwei"))
-        self.assertEqual(self.lines(1)[0]["title"], "Gr\u00fc\u00dfe\nzwei")
+        self.assertEqual(self.next_events(1)[0]["title"], "Gr\u00fc\u00dfe\nzwei")
 
         self.sway.send((WINDOW_EVENT, {"change": "close", "container": self.xterm}))
-        event = self.lines(1)[0]
+        event = self.next_events(1)[0]
         self.assertEqual(event["bundleId"], "XTerm")
         self.assertNotIn("title", event)
 
         self.sway.send(focus(self.foot))
-        self.assertEqual(self.lines(1)[0]["title"], "Start")
+        self.assertEqual(self.next_events(1)[0]["title"], "Start")
         empty = {"id": 4, "type": "workspace", "name": "2", "nodes": [], "floating_nodes": []}
         self.sway.send((WORKSPACE_EVENT, {"change": "focus", "current": empty}))
-        event = self.lines(1)[0]
+        event = self.next_events(1)[0]
         self.assertEqual(event["bundleId"], "org.example.Foot")
         self.assertNotIn("title", event)
 
@@ -198,17 +184,17 @@ class SwayIpc(unittest.TestCase):
 
     def test_burst_of_switches_ends_in_the_final_state(self):
         self.start()
-        self.lines(2)
+        self.next_events(2)
         self.sway.send(*[focus(self.xterm if i % 2 == 0 else self.foot) for i in range(199)])
         written = []
-        while more := self.quiet(0.5):
+        while more := self.lines.quiet_for(0.5):
             written += more
         self.assertTrue(written)
         self.assertEqual(written[-1]["bundleId"], "XTerm")  # the 199th focus
 
     def test_compositor_gone_ends_the_probe(self):
         self.start()
-        self.lines(2)
+        self.next_events(2)
         self.sway.close()
         self.assertEqual(self.process.wait(timeout=5), 0)
         self.assertEqual(self.process.stderr.read().decode(),

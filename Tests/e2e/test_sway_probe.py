@@ -3,12 +3,13 @@
 Usage: test_sway_probe.py PROBE HEADLESS_SWAY_SCRIPT"""
 import json
 import os
-import select
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+from lines import Lines
 
 PROBE, SWAY = sys.argv[1:3]
 del sys.argv[1:3]
@@ -111,7 +112,6 @@ class Sway(unittest.TestCase):
     def setUp(self):
         self.terminals = []
         self.process = None
-        self.buffer = b""
 
     def tearDown(self):
         if self.process:
@@ -131,57 +131,32 @@ class Sway(unittest.TestCase):
     def probe(self, *flags):
         self.process = subprocess.Popen([PROBE, *flags], env=self.env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-
-    def wait_for(self, predicate, timeout=5.0):
-        deadline = time.monotonic() + timeout
-        while True:
-            while b"\n" in self.buffer:
-                line, _, self.buffer = self.buffer.partition(b"\n")
-                event = json.loads(line)
-                if predicate(event):
-                    return event
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError("no matching line")
-            ready, _, _ = select.select([self.process.stdout], [], [], left)
-            if ready:
-                chunk = os.read(self.process.stdout.fileno(), 65536)
-                if not chunk:
-                    raise AssertionError("the probe closed its output")
-                self.buffer += chunk
-
-    def quiet(self, seconds=0.5):
-        written = []
-        try:
-            while True:
-                written.append(self.wait_for(lambda e: True, seconds))
-        except AssertionError:
-            return written
+        self.lines = Lines(self.process)
 
     def test_focus_retitle_close(self):
         alpha = self.terminal("org.example.Alpha", "Alpha one")
         beta = self.terminal("org.example.Beta", "Beta one")
         beta.focus()
         self.probe("--exit-on-stdin-eof")
-        self.assertEqual(self.wait_for(lambda e: True)["type"], "status")
-        first = self.wait_for(lambda e: True)
+        self.assertEqual(self.lines.wait_for(lambda e: True)["type"], "status")
+        first = self.lines.wait_for(lambda e: True)
         self.assertEqual((first["bundleId"], first["title"]), ("org.example.Beta", "Beta one"))
         self.assertEqual(first["pid"], beta.window()["pid"])
 
         alpha.focus()
-        event = self.wait_for(lambda e: True)
+        event = self.lines.wait_for(lambda e: True)
         self.assertEqual((event["bundleId"], event["title"]), ("org.example.Alpha", "Alpha one"))
 
         alpha.retitle("Gr\u00fc\u00dfe \u2014 zwei")
-        self.assertEqual(self.wait_for(lambda e: True)["title"], "Gr\u00fc\u00dfe \u2014 zwei")
+        self.assertEqual(self.lines.wait_for(lambda e: True)["title"], "Gr\u00fc\u00dfe \u2014 zwei")
         beta.retitle("not focused")  # the previous window: nothing
-        self.assertEqual(self.quiet(), [])
+        self.assertEqual(self.lines.quiet_for(0.5), [])
 
         alpha.close()
-        event = self.wait_for(lambda e: True)
+        event = self.lines.wait_for(lambda e: True)
         # sway focuses the next window at once: the last line is Beta's.
         while event["bundleId"] != "org.example.Beta":
-            event = self.wait_for(lambda e: True)
+            event = self.lines.wait_for(lambda e: True)
         self.assertEqual(event.get("title"), "not focused")
 
         self.process.stdin.close()
@@ -192,11 +167,13 @@ class Sway(unittest.TestCase):
         beta = self.terminal("org.example.Beta", "B")
         alpha.focus()
         self.probe()
-        self.wait_for(lambda e: e.get("title") == "A")
+        self.lines.wait_for(lambda e: e.get("title") == "A")
         commands = ";".join(f"[app_id=org.example.{'Beta' if i % 2 == 0 else 'Alpha'}] focus"
                             for i in range(199))
         beta.swaymsg(commands)
-        written = self.quiet(1.0)
+        written = []
+        while more := self.lines.quiet_for(1.0):
+            written += more
         self.assertTrue(written)
         self.assertEqual(written[-1]["title"], "B")
         for earlier, later in zip(written, written[1:]):
@@ -206,9 +183,9 @@ class Sway(unittest.TestCase):
         alpha = self.terminal("org.example.Alpha", "Native")
         alpha.focus()
         self.probe()
-        self.wait_for(lambda e: e.get("title") == "Native")
+        self.lines.wait_for(lambda e: e.get("title") == "Native")
         alpha.swaymsg("exec xterm -class XApp -T 'X title' -e sleep 1d")
-        event = self.wait_for(lambda e: e.get("bundleId") == "XApp", timeout=15)
+        event = self.lines.wait_for(lambda e: e.get("bundleId") == "XApp", timeout=15)
         self.assertEqual((event["app"], event["title"]), ("XApp", "X title"))
         self.assertGreater(event["pid"], 0)
         alpha.swaymsg("[class=XApp] kill")
@@ -234,9 +211,9 @@ class Sway(unittest.TestCase):
                     capture_output=True).returncode == 0)
             subprocess.run([*swaymsg, '[title="One"] focus'], check=True, capture_output=True)
             self.probe()
-            first = self.wait_for(lambda e: e.get("title") == "One", timeout=10)
+            first = self.lines.wait_for(lambda e: e.get("title") == "One", timeout=10)
             subprocess.run([*swaymsg, '[title="Two"] focus'], check=True, capture_output=True)
-            second = self.wait_for(lambda e: True)
+            second = self.lines.wait_for(lambda e: True)
             self.assertEqual(second["title"], "Two")
             self.assertEqual((second["bundleId"], second["pid"]),
                              (first["bundleId"], first["pid"]))

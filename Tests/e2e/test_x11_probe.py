@@ -3,13 +3,14 @@
 clients. Usage: test_x11_probe.py PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT"""
 import json
 import os
-import select
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+from lines import Lines
 
 PROBE, CLIENT, DESKTOP = sys.argv[1:4]
 del sys.argv[1:4]
@@ -29,51 +30,6 @@ def start_desktop(options=()):
 
 def stop_desktop(state):
     subprocess.run([DESKTOP, "stop", state], check=False)
-
-
-class Lines:
-    """Reads a process's standard output line by line, with time limits."""
-
-    def __init__(self, process):
-        self.process = process
-        self.buffer = b""
-        self.lines = []
-
-    def _read(self, timeout):
-        ready, _, _ = select.select([self.process.stdout], [], [], max(timeout, 0))
-        if not ready:
-            return False
-        chunk = os.read(self.process.stdout.fileno(), 65536)
-        if not chunk:
-            raise AssertionError(f"the probe closed its output; unread: {self.lines}")
-        self.buffer += chunk
-        while b"\n" in self.buffer:
-            line, _, self.buffer = self.buffer.partition(b"\n")
-            self.lines.append(line.decode("utf-8"))
-        return True
-
-    def wait_for(self, predicate, timeout=5.0):
-        """The first new event that satisfies predicate; fails after timeout."""
-        deadline = time.monotonic() + timeout
-        seen = 0
-        while True:
-            while seen < len(self.lines):
-                event = json.loads(self.lines[seen])
-                seen += 1
-                if predicate(event):
-                    del self.lines[:seen]
-                    return event
-            if time.monotonic() >= deadline:
-                raise AssertionError(f"no matching line in {timeout}s; got {self.lines}")
-            self._read(deadline - time.monotonic())
-
-    def quiet_for(self, seconds):
-        """Everything written during the next seconds."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            self._read(deadline - time.monotonic())
-        written, self.lines = self.lines, []
-        return [json.loads(line) for line in written]
 
 
 class Client:

@@ -86,12 +86,12 @@ namespace {
 using Clock = platform::TimerQueue::Clock;
 
 // Virtual wall-clock seconds as a point on the timer queue's clock, and back.
-Clock::time_point timePoint(double seconds) {
+Clock::time_point toClock(double seconds) {
     return Clock::time_point(
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
-double seconds(Clock::time_point point) {
+double toSeconds(Clock::time_point point) {
     return std::chrono::duration<double>(point.time_since_epoch()).count();
 }
 
@@ -222,18 +222,18 @@ void SimDesktop::deliverActivation(const std::optional<platform::RunningApplicat
 
 // Virtual time
 
-Clock::time_point SimDesktop::timePoint() const {
-    return ::platform::sim::timePoint(now_);
+Clock::time_point SimDesktop::virtualNow() const {
+    return toClock(now_);
 }
 
 void SimDesktop::advance(double seconds) {
     const double target = now_ + seconds;
     while (true) {
         const auto due = timers_.nextDue();
-        if (!due || *due > ::platform::sim::timePoint(target)) {
+        if (!due || *due > toClock(target)) {
             break;
         }
-        now_ = ::platform::sim::seconds(*due);
+        now_ = toSeconds(*due);
         timers_.runDue();
         runPosted();
     }

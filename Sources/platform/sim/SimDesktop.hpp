@@ -140,7 +140,8 @@ private:
     friend struct ObserverState;
 
     void deliverActivation(const std::optional<platform::RunningApplication>& app);
-    [[nodiscard]] platform::TimerQueue::Clock::time_point timePoint() const;
+    // The virtual clock as the timer queue reads it.
+    [[nodiscard]] platform::TimerQueue::Clock::time_point virtualNow() const;
 
     std::optional<platform::PosixStreams> passthrough_;
     double now_ = 1718000000.0;
@@ -149,7 +150,7 @@ private:
     std::vector<ActivationHandler> activationHandlers_;
     std::vector<ObserverState*> observers_;
     int nextObserverId_ = 1;
-    platform::TimerQueue timers_{[this] { return timePoint(); }};
+    platform::TimerQueue timers_{[this] { return virtualNow(); }};
     platform::PostedWork posted_;
 };
 

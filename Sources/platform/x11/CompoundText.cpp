@@ -161,7 +161,7 @@ private:
             for (const char c : run_) {
                 const unsigned code = static_cast<unsigned char>(c) & 0x7FU;
                 if (code >= 0x21 && code <= 0x5F) {
-                    appendCodePoint(0xFF61 + (code - 0x21));
+                    probe::appendUtf8(out_, 0xFF61 + (code - 0x21));
                 } else {
                     out_ += replacement;
                 }
@@ -186,12 +186,6 @@ private:
         }
         run_.clear();
         runSet_.reset();
-    }
-
-    void appendCodePoint(unsigned code) { // below U+10000
-        out_ += static_cast<char>(0xE0 | (code >> 12));
-        out_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out_ += static_cast<char>(0x80 | (code & 0x3F));
     }
 
     // ESC, intermediate bytes (0x20-0x2F), a final byte (0x30-0x7E).

@@ -14,6 +14,9 @@ namespace probe {
 
 // UTF-16 as the desktop hands it out (window titles may hold unpaired surrogates) to UTF-8,
 // with U+FFFD for each unpaired surrogate.
+// Appends the code point's UTF-8 encoding.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 [[nodiscard]] std::string utf8FromUtf16(std::u16string_view text);
 
 // Bytes of a text whose encoding is not declared reliably (X11 window names): valid UTF-8

@@ -1,0 +1,51 @@
+"""The probe's standard output as JSON events, read with time limits; shared by the
+end-to-end tests."""
+import json
+import os
+import select
+import time
+
+
+class Lines:
+    """Reads a process's standard output line by line, with time limits."""
+
+    def __init__(self, process):
+        self.process = process
+        self.buffer = b""
+        self.lines = []
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.process.stdout], [], [], max(timeout, 0))
+        if not ready:
+            return False
+        chunk = os.read(self.process.stdout.fileno(), 65536)
+        if not chunk:
+            raise AssertionError(f"the probe closed its output; unread: {self.lines}")
+        self.buffer += chunk
+        while b"\n" in self.buffer:
+            line, _, self.buffer = self.buffer.partition(b"\n")
+            self.lines.append(line.decode("utf-8"))
+        return True
+
+    def wait_for(self, predicate, timeout=5.0):
+        """The first new event that satisfies predicate; fails after timeout."""
+        deadline = time.monotonic() + timeout
+        seen = 0
+        while True:
+            while seen < len(self.lines):
+                event = json.loads(self.lines[seen])
+                seen += 1
+                if predicate(event):
+                    del self.lines[:seen]
+                    return event
+            if time.monotonic() >= deadline:
+                raise AssertionError(f"no matching line in {timeout}s; got {self.lines}")
+            self._read(deadline - time.monotonic())
+
+    def quiet_for(self, seconds):
+        """Everything written during the next seconds."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self._read(deadline - time.monotonic())
+        written, self.lines = self.lines, []
+        return [json.loads(line) for line in written]
