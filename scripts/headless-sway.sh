@@ -23,15 +23,27 @@ stop() {
         for _ in $(seq 50); do kill -0 "$SWAY_PID" 2>/dev/null || break; sleep 0.05; done
         kill -9 "$SWAY_PID" 2>/dev/null || true
     fi
-    pkill -u "$user" 2>/dev/null || true
+    # What sway started (XWayland, clients it ran) carries its runtime folder; other sways of
+    # the same user, started by tests that run beside this one, are left alone.
+    local pid
+    for pid in $(pgrep -u "$user" || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null |
+            grep -qxF "XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/nonexistent}"; then
+            kill -9 "$pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "${XDG_RUNTIME_DIR:-/nonexistent}" "${XDG_RUNTIME_DIR:-/nonexistent}".{conf,log}
     rm -f "$state"
 }
 
 start() {
-    if ! id "$user" >/dev/null 2>&1; then
-        useradd --create-home --shell /bin/sh "$user"
-    fi
+    # Two starts at once may race to create the user: one wins, the other finds it.
+    for _ in $(seq 50); do
+        id "$user" >/dev/null 2>&1 && break
+        useradd --create-home --shell /bin/sh "$user" 2>/dev/null && break
+        sleep 0.1
+    done
+    id "$user" >/dev/null
     local runtime
     runtime="$(mktemp -d /tmp/orvel-sway-XXXXXX)"
     chown "$user" "$runtime"

@@ -10,6 +10,9 @@
 #if defined(ORVEL_BACKEND_SWAY)
 #include "SwayWindowSource.hpp"
 #endif
+#if defined(ORVEL_BACKEND_WLROOTS)
+#include "ForeignToplevelSource.hpp"
+#endif
 #if defined(ORVEL_BACKEND_X11)
 #include "X11WindowSource.hpp"
 #endif
@@ -53,6 +56,16 @@ std::unique_ptr<platform::Desktop> sway(const DesktopOptions& options) {
 }
 #endif
 
+#if defined(ORVEL_BACKEND_WLROOTS)
+bool waylandNamed() {
+    return environmentNames("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<platform::Desktop> wlroots(const DesktopOptions& options) {
+    return on(platform::wlroots::ForeignToplevelSource::connect(options.elementTree));
+}
+#endif
+
 #if defined(ORVEL_BACKEND_X11)
 std::unique_ptr<platform::Desktop> x11(const DesktopOptions& options) {
     return on(platform::x11::X11WindowSource::connect(options.elementTree));
@@ -65,15 +78,19 @@ std::unique_ptr<platform::Desktop> headless(const DesktopOptions&) {
 
 constexpr Backend table[] = {
 #if defined(ORVEL_BACKEND_MACOS)
-    {"macos", &always, &macos, ""},
+    {"macos", &always, &macos, "", false},
 #endif
 #if defined(ORVEL_BACKEND_SWAY)
-    {"sway", &swayNamed, &sway, "keine Verbindung zum sway-Socket"},
+    {"sway", &swayNamed, &sway, "keine Verbindung zum sway-Socket", true},
+#endif
+#if defined(ORVEL_BACKEND_WLROOTS)
+    {"wlroots", &waylandNamed, &wlroots,
+     "keine Wayland-Verbindung mit zwlr_foreign_toplevel_manager_v1", false},
 #endif
 #if defined(ORVEL_BACKEND_X11)
-    {"x11", &always, &x11, "keine Verbindung zum X-Server"},
+    {"x11", &always, &x11, "keine Verbindung zum X-Server", true},
 #endif
-    {"headless", &always, &headless, ""},
+    {"headless", &always, &headless, "", false},
 };
 
 } // namespace
@@ -112,7 +129,7 @@ std::unique_ptr<platform::Desktop> chooseDesktop(std::string_view forced,
             }
             return desktop;
         }
-        if (!backend.unavailable.empty()) {
+        if (backend.sayWhenPassedOver) {
             log(errors, backend.unavailable);
         }
     }

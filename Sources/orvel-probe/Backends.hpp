@@ -23,6 +23,9 @@ struct Backend {
     std::unique_ptr<platform::Desktop> (*create)(const DesktopOptions& options);
     // What the probe says on standard error when it cannot.
     std::string_view unavailable;
+    // Whether it says so when the desktop was not forced. A Wayland display without the
+    // protocol a source needs is common (KDE Plasma, GNOME) and the next desktop says more.
+    bool sayWhenPassedOver;
 };
 
 [[nodiscard]] std::span<const Backend> backends();

@@ -89,8 +89,10 @@ void Probe::refresh() {
     if (!currentApp) {
         return;
     }
+    const platform::ProcessId pid = currentApp->processIdentifier;
     ProbeEvent event(ProbeEvent::Kind::focus, now(), currentApp->bundleIdentifier,
-                     currentApp->localizedName, currentApp->processIdentifier);
+                     currentApp->localizedName,
+                     pid != 0 ? std::optional<std::int32_t>(pid) : std::nullopt);
 
     if (accessibilityTrusted && appElement) {
         if (const platform::ElementRef window = focusedWindow(*appElement)) {

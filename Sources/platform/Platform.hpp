@@ -95,6 +95,8 @@ public:
 // Workspace
 
 struct RunningApplication {
+    // 0 where the desktop does not say (the foreign-toplevel protocol, an X window without a
+    // pid): the focus line then carries no pid.
     ProcessId processIdentifier = 0;
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> localizedName;

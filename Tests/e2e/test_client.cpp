@@ -86,10 +86,11 @@ int main(int argc, char** argv) {
             second == std::string::npos ? "" : unescape(rest.substr(second + 1));
         if (command == "window") {
             const xcb_window_t window = xcb_generate_id(c);
-            const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            // Painted, so that XWayland gives the window a surface a compositor shows.
+            const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
             xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK,
-                              &mask);
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                              XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
                                 XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(wmClass.size()),
                                 wmClass.data());

@@ -371,6 +371,7 @@ class WithoutXResource(Desktop):
         beta.activate(1)
         event = lines.wait_for(lambda e: e["type"] == "focus")
         self.assertEqual((event["bundleId"], event["title"]), ("Beta", "Beta one"))
+        self.assertNotIn("pid", event)
         alpha.activate(1)
         self.assertEqual(lines.wait_for(lambda e: e["type"] == "focus")["bundleId"], "Alpha")
         self.assertIsNone(process.poll())
@@ -471,6 +472,10 @@ class BackendChoice(Desktop):
              "orvel-probe: unbekanntes Backend in ORVEL_BACKEND: bogus\n"),
             ("x11 forced without a display", dict(no_display, ORVEL_BACKEND="x11"), False,
              "orvel-probe: ORVEL_BACKEND=x11: keine Verbindung zum X-Server\n"),
+            ("wlroots forced without a compositor",
+             dict(self.env, ORVEL_BACKEND="wlroots", WAYLAND_DISPLAY="wayland-9"), False,
+             "orvel-probe: ORVEL_BACKEND=wlroots: "
+             "keine Wayland-Verbindung mit zwlr_foreign_toplevel_manager_v1\n"),
             ("no display at all", no_display, False,
              "orvel-probe: keine Verbindung zum X-Server\n"),
         ]

@@ -128,6 +128,14 @@ TEST_F(FocusTracking, ApplicationWithoutBundleIdOrName) {
     EXPECT_TRUE(desktop.createdScriptSources.empty());
 }
 
+TEST_F(FocusTracking, ApplicationWithoutPidHasNoPidInTheLine) {
+    platform::sim::App& unknown = desktop.addApp(0, std::string("org.example.Viewer"), "Viewer");
+    start();
+    desktop.activate(unknown);
+    EXPECT_EQ(withoutTs(2),
+              R"({"app":"Viewer","bundleId":"org.example.Viewer","ts":0,"type":"focus","v":1})");
+}
+
 struct TitleCase {
     const char* name;
     std::function<void(platform::sim::NodePtr&)> prepare;

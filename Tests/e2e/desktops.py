@@ -1,0 +1,332 @@
+"""Throwaway desktops for the end-to-end tests, behind one small interface, so that one table of
+cases runs against each: X11 (Xvfb and openbox), sway through its IPC socket, and the same sway
+seen through the wlroots foreign-toplevel protocol with the IPC socket hidden.
+
+A session opens applications; an application opens windows; a window can be focused, retitled
+and closed. Titles are unique within a test: windows are found by them."""
+import itertools
+import json
+import os
+import signal
+import subprocess
+import tempfile
+import time
+
+
+def read_state(path, env):
+    """The exports of a helper script's state file, applied to env; the other assignments."""
+    other = {}
+    with open(path) as handle:
+        for line in handle:
+            key, _, value = line.strip().removeprefix("export ").partition("=")
+            if line.startswith("export "):
+                env[key] = value
+            elif key:
+                other[key] = value
+    return other
+
+
+def read_text(path):
+    """The file's text without surrounding white space; empty while it does not exist."""
+    try:
+        with open(path) as handle:
+            return handle.read().strip()
+    except FileNotFoundError:
+        return ""
+
+
+def wait_until(condition, what, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while not (result := condition()):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the desktop did not get there: {what}")
+        time.sleep(0.05)
+    return result
+
+
+def spawn(command, **popen):
+    """A process in a group of its own: runuser leaves its child behind when killed alone."""
+    return subprocess.Popen(command, start_new_session=True, **popen)
+
+
+def end(process):
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
+class TestClient:
+    """The X test client: one process, one class (the application), several windows."""
+
+    def __init__(self, command, env, cls):
+        self.process = spawn([*command, cls], env=env, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, text=True)
+        self.names = itertools.count(1)
+
+    def send(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().split()
+
+    def end(self):
+        end(self.process)
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+
+def escaped(title):
+    return title.replace("\\", "\\\\").replace("\n", "\\n")
+
+
+# X11: Xvfb and openbox
+
+class X11Window:
+    def __init__(self, session, client, title):
+        self.session, self.client = session, client
+        self.name = str(next(client.names))
+        self.xid = client.send(f"window {self.name} {escaped(title)}")[2]
+
+    def focus(self):
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.xid], env=self.session.env,
+                       check=True, timeout=10, capture_output=True)
+
+    def retitle(self, title):
+        self.client.send(f"title {self.name} {escaped(title)}")
+
+    def close(self):
+        self.client.send(f"close {self.name}")
+
+
+class X11App:
+    def __init__(self, session, app_id):
+        self.session = session
+        self.client = TestClient([session.client], session.env, app_id)
+        session.ends.append(self.client.end)
+
+    def window(self, title):
+        return X11Window(self.session, self.client, title)
+
+
+class X11Session:
+    name = "x11"
+    gone_message = "orvel-probe: Verbindung zum X-Server verloren\n"
+    has_pids = True
+
+    def __init__(self, script, client):
+        self.script, self.client = script, client
+        self.state = tempfile.mktemp(prefix="orvel-desktop-")
+        subprocess.run([script, "start", self.state], check=True)
+        self.env = dict(os.environ)
+        read_state(self.state, self.env)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.ends = []
+
+    def app(self, app_id, native=True):
+        return X11App(self, app_id)
+
+    def switch_rapidly(self, windows, count):
+        """count focus requests, round the windows, as fast as the desktop takes them."""
+        chain = []
+        for i in range(count):
+            chain += ["windowactivate", windows[i % len(windows)].xid]
+        subprocess.run(["xdotool", *chain], env=self.env, check=True, timeout=60,
+                       capture_output=True)
+
+    def focused_title(self):
+        """The title of the window the desktop has focused now; None while it has none."""
+        result = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=self.env,
+                                capture_output=True, text=True)
+        return result.stdout.rstrip("\n") if result.returncode == 0 else None
+
+    def end_windows(self):
+        while self.ends:
+            self.ends.pop()()
+
+    def go_away(self):
+        self.stop()
+
+    def stop(self):
+        self.end_windows()
+        subprocess.run([self.script, "stop", self.state], check=False)
+
+
+# sway, headless; its windows are foot terminals (native) or the X test client (XWayland)
+
+class SwayWindow:
+    def __init__(self, session, title):
+        self.session, self.title = session, title
+        self.con_id = wait_until(lambda: session.container(title), f"a window titled {title!r}")
+
+    def focus(self):
+        self.session.swaymsg(f"[con_id={self.con_id}] focus")
+
+    def focus_command(self):
+        return f"[con_id={self.con_id}] focus"
+
+
+class FootWindow(SwayWindow):
+    """A footclient window of its application's foot server, running a sleep of its own."""
+    marks = itertools.count(86400)
+
+    def __init__(self, app, title):
+        session = app.session
+        self.mark = next(FootWindow.marks)
+        self.process = spawn(
+            session.as_user("footclient", f"--server-socket={app.socket}", "--app-id", app.app_id,
+                            "--title", title, "sh", "-c", f"exec sleep {self.mark}"),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        session.ends.append(self.end)
+        super().__init__(session, title)
+
+    def retitle(self, title):
+        # OSC 2 on the terminal's pty (foot drops control characters from titles).
+        sleeper = wait_until(lambda: subprocess.run(
+            ["pgrep", "-f", f"^sleep {self.mark}$"], capture_output=True, text=True).stdout.split(),
+            "the terminal's shell")
+        with open(os.readlink(f"/proc/{sleeper[0]}/fd/0"), "w") as terminal:
+            terminal.write(f"\033]2;{title}\007")
+
+    def close(self):
+        self.session.swaymsg(f"[con_id={self.con_id}] kill")
+
+    def end(self):
+        end(self.process)
+
+
+class FootApp:
+    """One foot server: its windows are one process, one application."""
+    count = itertools.count()
+
+    def __init__(self, session, app_id):
+        self.session, self.app_id = session, app_id
+        self.socket = os.path.join(session.env["XDG_RUNTIME_DIR"], f"foot-{next(self.count)}.sock")
+        self.server = spawn(session.as_user("foot", f"--server={self.socket}"),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        session.ends.append(self.end)
+        wait_until(lambda: os.path.exists(self.socket), "the foot server")
+
+    def window(self, title):
+        return FootWindow(self, title)
+
+    def end(self):
+        end(self.server)
+
+
+class XWaylandWindow(SwayWindow):
+    def __init__(self, app, title):
+        self.client = app.client
+        self.name = str(next(app.client.names))
+        app.client.send(f"window {self.name} {escaped(title)}")
+        super().__init__(app.session, title)
+
+    def retitle(self, title):
+        self.client.send(f"title {self.name} {escaped(title)}")
+
+    def close(self):
+        self.client.send(f"close {self.name}")
+
+
+class XWaylandApp:
+    def __init__(self, session, app_id):
+        self.session = session
+        self.client = TestClient(session.as_user(session.client_copy,
+                                                 display=session.xwayland_display()),
+                                 None, app_id)
+        session.ends.append(self.client.end)
+
+    def window(self, title):
+        return XWaylandWindow(self, title)
+
+
+class SwaySession:
+    """sway as the unprivileged user the helper script creates (sway refuses root). protocol
+    is "ipc" (the probe sees SWAYSOCK) or "wlroots" (the socket hidden: foreign-toplevel)."""
+    has_pids = None  # set per protocol
+
+    def __init__(self, script, client, protocol):
+        self.script, self.protocol = script, protocol
+        self.name = protocol
+        self.has_pids = protocol == "ipc"
+        self.gone_message = ("orvel-probe: Verbindung zu sway verloren\n" if protocol == "ipc"
+                             else "orvel-probe: Verbindung zum Wayland-Compositor verloren\n")
+        self.state = tempfile.mktemp(prefix="orvel-sway-state-")
+        subprocess.run([script, "start", self.state], check=True)
+        self.sway_env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "I3SOCK")}
+        self.user = read_state(self.state, self.sway_env)["SWAY_USER"]
+        self.env = dict(self.sway_env)
+        if protocol == "wlroots":
+            del self.env["SWAYSOCK"]
+        # The sway user runs the X test client; it cannot read root's build tree.
+        self.client_copy = os.path.join(self.sway_env["XDG_RUNTIME_DIR"], "x11-test-client")
+        subprocess.run(["install", "-m", "755", "-o", self.user, client, self.client_copy],
+                       check=True)
+        self.display = None
+        self.ends = []
+
+    def as_user(self, *command, display=None):
+        env = ["LANG=C.UTF-8", f"XDG_RUNTIME_DIR={self.sway_env['XDG_RUNTIME_DIR']}",
+               f"WAYLAND_DISPLAY={self.sway_env['WAYLAND_DISPLAY']}"]
+        if display:
+            env.append(f"DISPLAY={display}")
+        return ["runuser", "-u", self.user, "--", "env", *env, *command]
+
+    def xwayland_display(self):
+        if self.display is None:
+            answer = os.path.join(self.sway_env["XDG_RUNTIME_DIR"], "display")
+            self.swaymsg(f"exec echo $DISPLAY > {answer}")
+            self.display = wait_until(lambda: read_text(answer), "DISPLAY")
+        return self.display
+
+    def swaymsg(self, *args):
+        return subprocess.run(["swaymsg", "-s", self.sway_env["SWAYSOCK"], *args], check=True,
+                              capture_output=True, text=True, timeout=10).stdout
+
+    def container(self, title):
+        """The con_id of the window titled so, once sway shows it."""
+        pending = [json.loads(self.swaymsg("-t", "get_tree"))]
+        while pending:
+            node = pending.pop()
+            if node.get("name") == title and node.get("pid"):
+                return node["id"]
+            pending += node.get("nodes", []) + node.get("floating_nodes", [])
+        return None
+
+    def app(self, app_id, native=True):
+        return FootApp(self, app_id) if native else XWaylandApp(self, app_id)
+
+    def switch_rapidly(self, windows, count):
+        self.swaymsg(";".join(windows[i % len(windows)].focus_command() for i in range(count)))
+
+    def focused_title(self):
+        pending = [json.loads(self.swaymsg("-t", "get_tree"))]
+        while pending:
+            node = pending.pop()
+            if node.get("focused") and node.get("pid"):
+                return node.get("name")
+            pending += node.get("nodes", []) + node.get("floating_nodes", [])
+        return None
+
+    def end_windows(self):
+        while self.ends:
+            self.ends.pop()()
+        # Wait until sway has let the windows go, so the next test starts on an empty desktop.
+        wait_until(lambda: '"pid"' not in self.swaymsg("-t", "get_tree"), "no windows left")
+
+    def go_away(self):
+        # sway may leave before it answers.
+        subprocess.run(["swaymsg", "-s", self.sway_env["SWAYSOCK"], "exit"], capture_output=True,
+                       timeout=10)
+
+    def stop(self):
+        for end in reversed(self.ends):
+            end()
+        self.ends = []
+        subprocess.run([self.script, "stop", self.state], check=False)
+
+
+def start(desktop, script, client):
+    if desktop == "x11":
+        return X11Session(script, client)
+    return SwaySession(script, client, desktop)

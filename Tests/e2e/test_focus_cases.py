@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+"""The focus cases every desktop must pass, run end to end against one desktop.
+Usage: test_focus_cases.py DESKTOP PROBE X11_TEST_CLIENT HELPER_SCRIPT
+DESKTOP is x11 (Xvfb and openbox), ipc (sway through its socket) or wlroots (the same sway
+through the foreign-toplevel protocol)."""
+import json
+import subprocess
+import sys
+import unittest
+
+import desktops
+from lines import Lines
+
+DESKTOP, PROBE, CLIENT, SCRIPT = sys.argv[1:5]
+del sys.argv[1:5]
+
+
+class ProbeOnDesktop(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = desktops.start(DESKTOP, SCRIPT, CLIENT)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.stop()
+
+    def setUp(self):
+        self.processes = []
+
+    def tearDown(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+            for stream in (process.stdin, process.stdout, process.stderr):
+                stream.close()
+        self.desktop.end_windows()
+
+    def probe(self, *flags):
+        process = subprocess.Popen([PROBE, *flags], env=self.desktop.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.processes.append(process)
+        return process, Lines(process)
+
+    def focused(self, lines):
+        return lines.wait_for(lambda e: e["type"] == "focus")
+
+    def two_applications(self):
+        alpha = self.desktop.app("org.example.Alpha").window("Alpha one")
+        beta = self.desktop.app("org.example.Beta").window("Beta one")
+        return alpha, beta
+
+
+class FocusCases(ProbeOnDesktop):
+    def test_first_lines_are_the_status_then_the_focused_window(self):
+        _, beta = self.two_applications()
+        beta.focus()
+        _, lines = self.probe()
+        status = lines.wait_for(lambda e: True)
+        self.assertEqual((status["type"], status["accessibility"]), ("status", True))
+        focus = lines.wait_for(lambda e: True)
+        self.assertEqual((focus["type"], focus["bundleId"], focus["app"], focus["title"]),
+                         ("focus", "org.example.Beta", "org.example.Beta", "Beta one"))
+        # The foreign-toplevel protocol tells no pid: then the line has none.
+        self.assertEqual("pid" in focus, self.desktop.has_pids)
+
+    def test_switches_between_applications_and_between_windows_of_one(self):
+        alpha_app = self.desktop.app("org.example.Alpha")
+        alpha, alpha_two = alpha_app.window("Alpha one"), alpha_app.window("Alpha two")
+        beta = self.desktop.app("org.example.Beta").window("Beta one")
+        beta.focus()
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Beta one")
+        alpha.focus()
+        first = self.focused(lines)
+        self.assertEqual((first["bundleId"], first["title"]), ("org.example.Alpha", "Alpha one"))
+        alpha_two.focus()
+        second = self.focused(lines)
+        self.assertEqual(second["title"], "Alpha two")
+        self.assertEqual((second["bundleId"], second.get("pid")), (first["bundleId"], first.get("pid")))
+        beta.focus()
+        self.assertEqual(self.focused(lines)["bundleId"], "org.example.Beta")
+        self.assertEqual(lines.quiet_for(0.5), [])
+
+    def test_retitles_of_the_focused_window(self):
+        # foot drops control characters from titles: the line feed comes from an X client.
+        for title, native in (("Gr\u00fc\u00dfe \u2014 zwei", True), ("two\nlines", False)):
+            with self.subTest(title=title):
+                window = self.desktop.app("org.example.Titled", native).window("Before")
+                window.focus()
+                _, lines = self.probe()
+                lines.wait_for(lambda e: e.get("title") == "Before")
+                window.retitle(title)
+                event = self.focused(lines)
+                self.assertEqual((event["bundleId"], event["title"]),
+                                 ("org.example.Titled", title))
+                self.assertEqual("pid" in event, self.desktop.has_pids)
+                self.desktop.end_windows()
+
+    def test_retitle_of_the_previous_window_writes_nothing(self):
+        alpha, beta = self.two_applications()
+        alpha.focus()
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Alpha one")
+        beta.focus()
+        self.assertEqual(self.focused(lines)["title"], "Beta one")
+        alpha.retitle("Nobody looks")
+        self.assertEqual(lines.quiet_for(0.6), [])
+
+    def test_focused_window_closed(self):
+        alpha, beta = self.two_applications()
+        beta.focus()
+        alpha.focus()
+        process, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Alpha one")
+        alpha.close()
+        written = [self.focused(lines)] + lines.quiet_for(0.6)
+        # The desktop may focus another window or none: either way Alpha's title is gone.
+        last = written[-1]
+        self.assertTrue(last["bundleId"] == "org.example.Beta" or "title" not in last, written)
+        self.assertIsNone(process.poll())
+
+    def test_rapid_switches_end_in_the_final_state(self):
+        alpha, beta = self.two_applications()
+        alpha.focus()
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Alpha one")
+        self.desktop.switch_rapidly([alpha, beta], 200)
+        written = []
+        while more := lines.quiet_for(1.0):
+            written += more
+        self.assertTrue(written)
+        # A window manager may drop requests that come too fast: the last line is the state
+        # the desktop ended in.
+        final = desktops.wait_until(self.desktop.focused_title, "a focused window")
+        self.assertEqual(written[-1]["title"], final)
+        for earlier, later in zip(written, written[1:]):
+            self.assertFalse(
+                {k: v for k, v in earlier.items() if k != "ts"} ==
+                {k: v for k, v in later.items() if k != "ts"}, "a repeated state")
+
+    def test_once(self):
+        _, beta = self.two_applications()
+        beta.focus()
+        result = subprocess.run([PROBE, "--once"], env=self.desktop.env, capture_output=True,
+                                timeout=10)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        written = [json.loads(line) for line in result.stdout.splitlines()]
+        self.assertEqual([e["type"] for e in written], ["status", "focus"])
+        self.assertEqual(written[1]["title"], "Beta one")
+
+    def test_exit_on_end_of_standard_input(self):
+        alpha, _ = self.two_applications()
+        alpha.focus()
+        process, lines = self.probe("--exit-on-stdin-eof")
+        lines.wait_for(lambda e: e.get("title") == "Alpha one")
+        process.stdin.close()
+        self.assertEqual(process.wait(timeout=3), 0)
+        self.assertEqual(process.stderr.read(), b"")
+
+
+class DesktopGoesAway(unittest.TestCase):
+    def test_probe_ends_cleanly(self):
+        desktop = desktops.start(DESKTOP, SCRIPT, CLIENT)
+        try:
+            desktop.app("org.example.Alpha").window("Last").focus()
+            process = subprocess.Popen([PROBE], env=desktop.env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+            lines = Lines(process)
+            lines.wait_for(lambda e: e.get("title") == "Last")
+            desktop.go_away()
+            out, err = process.communicate(timeout=5)
+        finally:
+            desktop.stop()
+        self.assertEqual(process.returncode, 0)
+        self.assertEqual(err.decode(), desktop.gone_message)
+        unread = lines.buffer + out
+        self.assertTrue(unread == b"" or unread.endswith(b"\n"), "a torn last line")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
