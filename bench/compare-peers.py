@@ -19,24 +19,7 @@ import tempfile
 import time
 
 from headless import CLIENT, PROBE, start_desktop, stop_desktop
-
-
-def hyperfine(env, commands, runs=60):
-    """Mean wall time in ms of each command (a shell command line)."""
-    out = tempfile.mktemp(suffix=".json")
-    subprocess.run(["hyperfine", "--shell=none", "--warmup", "5", "--runs", str(runs),
-                    "--export-json", out, *commands], env=env, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    results = json.load(open(out))["results"]
-    os.unlink(out)
-    return [r["mean"] * 1000 for r in results]
-
-
-def peak_kib(env, argv):
-    """Peak resident memory of one run, in KiB (GNU time's %M)."""
-    result = subprocess.run(["/usr/bin/time", "-f", "%M", *argv], env=env,
-                            capture_output=True, text=True, check=True)
-    return int(result.stderr.strip().splitlines()[-1])
+from measure import hyperfine, idle_cost, peak_kib
 
 
 def install_get_windows():
@@ -96,32 +79,6 @@ def switch_latency(env, switches=100):
     return samples
 
 
-def idle_cost(env, seconds):
-    """CPU seconds and system calls of a running probe over an idle period."""
-    probe = subprocess.Popen([PROBE], env=env, stdout=subprocess.DEVNULL)
-    time.sleep(1.0)
-    trace = tempfile.mktemp()
-    tracer = subprocess.Popen(["strace", "-c", "-f", "-o", trace, "-p", str(probe.pid)],
-                              stderr=subprocess.DEVNULL)
-    time.sleep(0.5)
-    before = open(f"/proc/{probe.pid}/stat").read().split()
-    time.sleep(seconds)
-    after = open(f"/proc/{probe.pid}/stat").read().split()
-    tracer.send_signal(2)
-    tracer.wait()
-    probe.kill()
-    probe.wait()
-    ticks = os.sysconf("SC_CLK_TCK")
-    cpu = (int(after[13]) + int(after[14]) - int(before[13]) - int(before[14])) / ticks
-    calls = 0
-    for line in open(trace):
-        parts = line.split()
-        if parts and parts[-1] == "total":
-            calls = int(parts[3]) if len(parts) >= 5 else int(parts[2])
-    os.unlink(trace)
-    return cpu, calls
-
-
 def main():
     global PROBE
     parser = argparse.ArgumentParser()
@@ -177,7 +134,7 @@ def main():
         print(f"\nswitch latency, request to line ({len(samples)} switches): "
               f"median {statistics.median(samples):.2f} ms, p90 {p90:.2f} ms")
 
-        cpu, calls = idle_cost(env, args.idle_seconds)
+        cpu, calls = idle_cost([PROBE], env, args.idle_seconds)
         print(f"idle for {args.idle_seconds:.0f} s: {cpu:.3f} s CPU, {calls} system calls")
     finally:
         stop_desktop(state)

@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# Shows the probe's live stream. Without a desktop session it starts a throwaway headless
-# desktop (Xvfb + openbox), opens three windows (two xterms, a GTK dialog), switches between
-# them and retitles them while the probe runs, then tears everything down. With a desktop
-# session it just runs the probe. `scripts/demo.sh sway` does the same on a headless sway.
+# Shows the probe's live stream. With a desktop session it just runs the probe. Without one it
+# starts a throwaway headless desktop, whichever this machine has: X11 (Xvfb + openbox: two
+# xterms and a GTK dialog), else sway (two foot terminals and an XWayland xterm); it switches
+# between the windows and retitles them while the probe runs, then tears everything down.
+#   scripts/demo.sh [x11 | sway | wlroots]   the headless desktop to use; wlroots is sway read
+#                                            through the foreign-toplevel protocol
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/demo-stream.sh
 source scripts/demo-stream.sh
 
-if [ "${1:-}" = sway ]; then
-    exec scripts/demo-sway.sh
-fi
-
-if [ -n "${DISPLAY:-}" ] && xprop -root >/dev/null 2>&1; then
-    echo "== orvel-probe on $DISPLAY (Ctrl-C to stop)" >&2
-    exec "$probe"
-fi
+desktop="${1:-}"
+case "$desktop" in
+sway) exec scripts/demo-sway.sh ;;
+wlroots) exec scripts/demo-sway.sh wlroots ;;
+x11) ;;
+"")
+    if [ -n "${WAYLAND_DISPLAY:-}${SWAYSOCK:-}" ] ||
+        { [ -n "${DISPLAY:-}" ] && xprop -root >/dev/null 2>&1; }; then
+        echo "== orvel-probe in this session (Ctrl-C to stop)" >&2
+        exec "$probe"
+    fi
+    if ! command -v Xvfb >/dev/null || ! command -v openbox >/dev/null; then
+        command -v sway >/dev/null && exec scripts/demo-sway.sh
+        echo "no headless desktop here: install Xvfb and openbox, or sway" >&2
+        exit 1
+    fi
+    ;;
+*) echo "usage: $0 [x11 | sway | wlroots]" >&2; exit 2 ;;
+esac
 
 state="$(mktemp -u)"
 pids=()

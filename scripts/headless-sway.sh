@@ -27,7 +27,7 @@ stop() {
     # the same user, started by tests that run beside this one, are left alone.
     local pid
     for pid in $(pgrep -u "$user" || true); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null |
+        if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null |
             grep -qxF "XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/nonexistent}"; then
             kill -9 "$pid" 2>/dev/null || true
         fi
