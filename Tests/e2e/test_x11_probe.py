@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """End-to-end tests of orvel-probe on a real X server (Xvfb), window manager (openbox) and X
-clients. Usage: test_x11_probe.py PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT"""
+clients. Usage: test_x11_probe.py PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT EMPTY_COMPOSITOR
+EMPTY_COMPOSITOR is "none" when the probe is built without the wlroots desktop."""
 import json
 import os
 import signal
@@ -12,8 +13,8 @@ import unittest
 
 from lines import Lines
 
-PROBE, CLIENT, DESKTOP = sys.argv[1:4]
-del sys.argv[1:4]
+PROBE, CLIENT, DESKTOP, EMPTY_COMPOSITOR = sys.argv[1:5]
+del sys.argv[1:5]
 
 
 def start_desktop(options=()):
@@ -479,6 +480,25 @@ class BackendChoice(Desktop):
             ("no display at all", no_display, False,
              "orvel-probe: keine Verbindung zum X-Server\n"),
         ]
+        if EMPTY_COMPOSITOR != "none":
+            runtime = tempfile.mkdtemp(prefix="orvel-wayland-")
+            compositor = subprocess.Popen([EMPTY_COMPOSITOR],
+                                          env=dict(self.env, XDG_RUNTIME_DIR=runtime),
+                                          stdout=subprocess.PIPE, text=True)
+            self.addCleanup(compositor.stdout.close)
+            self.addCleanup(compositor.wait)
+            self.addCleanup(compositor.kill)
+            wayland = dict(self.env, XDG_RUNTIME_DIR=runtime,
+                           WAYLAND_DISPLAY=compositor.stdout.readline().strip())
+            cases += [
+                ("x11 beside a compositor without the toplevel protocol", wayland, True,
+                 "orvel-probe: Wayland-Sitzung: nur X11-Fenster (XWayland) sind sichtbar, "
+                 "native Wayland-Fenster nicht\n"),
+                ("wlroots forced on a compositor without it",
+                 dict(wayland, ORVEL_BACKEND="wlroots"), False,
+                 "orvel-probe: ORVEL_BACKEND=wlroots: "
+                 "keine Wayland-Verbindung mit zwlr_foreign_toplevel_manager_v1\n"),
+            ]
         for name, env, focus, error in cases:
             with self.subTest(name):
                 process = subprocess.run([PROBE, "--once"], env=env, capture_output=True,
