@@ -134,6 +134,10 @@ class X11Session:
         subprocess.run(["xdotool", *chain], env=self.env, check=True, timeout=60,
                        capture_output=True)
 
+    def show_empty_workspace(self, empty=True):
+        subprocess.run(["xdotool", "set_desktop", "1" if empty else "0"], env=self.env,
+                       check=True, timeout=10)
+
     def focused_title(self):
         """The title of the window the desktop has focused now; None while it has none."""
         result = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=self.env,
@@ -298,6 +302,9 @@ class SwaySession:
 
     def switch_rapidly(self, windows, count):
         self.swaymsg(";".join(windows[i % len(windows)].focus_command() for i in range(count)))
+
+    def show_empty_workspace(self, empty=True):
+        self.swaymsg(f"workspace {'9' if empty else '1'}")
 
     def focused_title(self):
         pending = [json.loads(self.swaymsg("-t", "get_tree"))]

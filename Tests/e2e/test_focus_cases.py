@@ -120,6 +120,19 @@ class FocusCases(ProbeOnDesktop):
         self.assertTrue(last["bundleId"] == "org.example.Beta" or "title" not in last, written)
         self.assertIsNone(process.poll())
 
+    def test_empty_workspace_leaves_the_application_without_a_title(self):
+        alpha, _ = self.two_applications()
+        alpha.focus()
+        _, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Alpha one")
+        self.addCleanup(self.desktop.show_empty_workspace, False)
+        self.desktop.show_empty_workspace()
+        event = self.focused(lines)
+        self.assertEqual(event["bundleId"], "org.example.Alpha")
+        self.assertNotIn("title", event)
+        self.desktop.show_empty_workspace(False)
+        self.assertEqual(self.focused(lines)["title"], "Alpha one")
+
     def test_rapid_switches_end_in_the_final_state(self):
         alpha, beta = self.two_applications()
         alpha.focus()
