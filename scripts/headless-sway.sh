@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# A throwaway headless sway (wlroots' headless backend, XWayland on demand). sway refuses to
-# run as root, so it runs as the unprivileged user orvelprobe, created on first use, with a
-# runtime folder of its own (0700); root reaches its sockets all the same.
+# A throwaway headless sway (wlroots' headless backend, XWayland on demand) with a D-Bus session
+# bus of its own (for AT-SPI). sway refuses to run as root, so both run as the unprivileged user
+# orvelprobe, created on first use, with a runtime folder of its own (0700); root reaches the
+# sockets all the same, and tests run the probe as that user too.
 #
 #   scripts/headless-sway.sh start STATEFILE   prints nothing; writes STATEFILE
 #   scripts/headless-sway.sh stop STATEFILE
 #
-# STATEFILE is a shell fragment with SWAYSOCK, WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAY_USER and
-# the pid, for `source`.
+# STATEFILE is a shell fragment with SWAYSOCK, WAYLAND_DISPLAY, XDG_RUNTIME_DIR,
+# DBUS_SESSION_BUS_ADDRESS, SWAY_USER and the pid, for `source`.
 set -euo pipefail
 
 command="${1:?start or stop}"
@@ -50,14 +51,19 @@ start() {
     chmod 700 "$runtime"
     printf 'output HEADLESS-1 resolution 1280x800\nxwayland enable\n' >"$runtime.conf"
     chmod 644 "$runtime.conf"
+    local bus
+    bus="$(runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="/home/$user" \
+        XDG_RUNTIME_DIR="$runtime" \
+        dbus-daemon --session --fork --address="unix:path=$runtime/bus" --print-address=1)"
     runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="/home/$user" LANG=C.UTF-8 \
-        XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
-        sway -c "$runtime.conf" >"$runtime.log" 2>&1 &
+        XDG_RUNTIME_DIR="$runtime" DBUS_SESSION_BUS_ADDRESS="$bus" WLR_BACKENDS=headless \
+        WLR_LIBINPUT_NO_DEVICES=1 sway -c "$runtime.conf" >"$runtime.log" 2>&1 &
     local pid=$!
     {
         echo "export XDG_RUNTIME_DIR=$runtime"
         echo "SWAY_PID=$pid"
         echo "SWAY_USER=$user"
+        echo "export DBUS_SESSION_BUS_ADDRESS=$bus"
     } >"$state"
     for _ in $(seq 200); do
         local socket

@@ -117,7 +117,7 @@ class X11Session:
     def __init__(self, script, client):
         self.script, self.client = script, client
         self.state = tempfile.mktemp(prefix="orvel-desktop-")
-        subprocess.run([script, "start", self.state], check=True)
+        subprocess.run([script, "start", self.state, "--bus"], check=True)
         self.env = dict(os.environ)
         read_state(self.state, self.env)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -125,6 +125,18 @@ class X11Session:
 
     def app(self, app_id, native=True):
         return X11App(self, app_id)
+
+    def probe_command(self, probe, *flags):
+        return [probe, *flags]
+
+    def gtk_dialog(self, title):
+        """A GTK dialog with accessibility on, focused."""
+        env = dict(self.env, GTK_A11Y="atspi", NO_AT_BRIDGE="0")
+        dialog = spawn(["zenity", "--question", f"--title={title}", "--text=Fokussiert?"],
+                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ends.append(lambda: end(dialog))
+        subprocess.run(["xdotool", "search", "--sync", "--name", f"^{title}$", "windowactivate",
+                        "--sync"], env=self.env, timeout=15, check=True, capture_output=True)
 
     def switch_rapidly(self, windows, count):
         """count focus requests, round the windows, as fast as the desktop takes them."""
@@ -266,6 +278,7 @@ class SwaySession:
         self.client_copy = os.path.join(self.sway_env["XDG_RUNTIME_DIR"], "x11-test-client")
         subprocess.run(["install", "-m", "755", "-o", self.user, client, self.client_copy],
                        check=True)
+        self.probe_copies = {}
         self.display = None
         self.ends = []
 
@@ -299,6 +312,23 @@ class SwaySession:
 
     def app(self, app_id, native=True):
         return FootApp(self, app_id) if native else XWaylandApp(self, app_id)
+
+    def probe_command(self, probe, *flags):
+        """The probe, run as sway's user as a user's own session would; env passes through."""
+        if probe not in self.probe_copies:
+            copy = os.path.join(self.sway_env["XDG_RUNTIME_DIR"], f"probe-{len(self.probe_copies)}")
+            subprocess.run(["install", "-m", "755", "-o", self.user, probe, copy], check=True)
+            self.probe_copies[probe] = copy
+        return ["runuser", "-u", self.user, "--", self.probe_copies[probe], *flags]
+
+    def gtk_dialog(self, title):
+        """A GTK dialog with accessibility on, focused."""
+        dialog = spawn(self.as_user("env", "GTK_A11Y=atspi", "NO_AT_BRIDGE=0",
+                                    f"DBUS_SESSION_BUS_ADDRESS={self.sway_env['DBUS_SESSION_BUS_ADDRESS']}",
+                                    "zenity", "--question", f"--title={title}", "--text=Fokussiert?"),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ends.append(lambda: end(dialog))
+        SwayWindow(self, title).focus()
 
     def switch_rapidly(self, windows, count):
         self.swaymsg(";".join(windows[i % len(windows)].focus_command() for i in range(count)))

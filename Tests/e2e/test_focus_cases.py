@@ -4,8 +4,11 @@ Usage: test_focus_cases.py DESKTOP PROBE X11_TEST_CLIENT HELPER_SCRIPT
 DESKTOP is x11 (Xvfb and openbox), ipc (sway through its socket) or wlroots (the same sway
 through the foreign-toplevel protocol)."""
 import json
+import os
+import signal
 import subprocess
 import sys
+import time
 import unittest
 
 import desktops
@@ -30,15 +33,16 @@ class ProbeOnDesktop(unittest.TestCase):
     def tearDown(self):
         for process in self.processes:
             if process.poll() is None:
-                process.kill()
+                os.killpg(process.pid, signal.SIGKILL)  # the probe, and runuser around it
             process.wait()
             for stream in (process.stdin, process.stdout, process.stderr):
                 stream.close()
         self.desktop.end_windows()
 
     def probe(self, *flags):
-        process = subprocess.Popen([PROBE, *flags], env=self.desktop.env, stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process = subprocess.Popen(self.desktop.probe_command(PROBE, *flags), env=self.desktop.env,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, start_new_session=True)
         self.processes.append(process)
         return process, Lines(process)
 
@@ -155,8 +159,8 @@ class FocusCases(ProbeOnDesktop):
     def test_once(self):
         _, beta = self.two_applications()
         beta.focus()
-        result = subprocess.run([PROBE, "--once"], env=self.desktop.env, capture_output=True,
-                                timeout=10)
+        result = subprocess.run(self.desktop.probe_command(PROBE, "--once"),
+                                env=self.desktop.env, capture_output=True, timeout=10)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         written = [json.loads(line) for line in result.stdout.splitlines()]
         self.assertEqual([e["type"] for e in written], ["status", "focus"])
@@ -172,13 +176,32 @@ class FocusCases(ProbeOnDesktop):
         self.assertEqual(process.stderr.read(), b"")
 
 
+class WindowDump(ProbeOnDesktop):
+    def test_dump_of_a_focused_gtk_window(self):
+        self.desktop.gtk_dialog("Probe dump")
+        deadline = time.monotonic() + 10
+        while True:  # the dialog's accessibility tree comes up a moment after its window
+            result = subprocess.run(self.desktop.probe_command(PROBE, "--once", "--dump-window"),
+                                    env=self.desktop.env, capture_output=True, timeout=20)
+            text = result.stderr.decode()
+            if "AXRole" in text or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
+        self.assertEqual((result.returncode, result.stdout), (0, b""))
+        lines = text.splitlines()
+        self.assertRegex(lines[0], r"^orvel-probe: App: [Zz]enity$", text)
+        self.assertTrue(lines[1].startswith("orvel-probe: AXRole=dialog"), text)
+        self.assertTrue(any(line.startswith("orvel-probe:     AXRole=") for line in lines), text)
+        self.assertFalse(any(line.startswith("orvel-probe:       ") for line in lines), text)
+
+
 class DesktopGoesAway(unittest.TestCase):
     def test_probe_ends_cleanly(self):
         desktop = desktops.start(DESKTOP, SCRIPT, CLIENT)
         try:
             desktop.app("org.example.Alpha").window("Last").focus()
-            process = subprocess.Popen([PROBE], env=desktop.env, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE)
+            process = subprocess.Popen(desktop.probe_command(PROBE), env=desktop.env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             lines = Lines(process)
             lines.wait_for(lambda e: e.get("title") == "Last")
             desktop.go_away()
