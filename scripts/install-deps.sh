@@ -11,7 +11,12 @@ packages=(
     libxcb1-dev libxcb-res0-dev libatspi2.0-dev libglib2.0-dev libwayland-dev libwayland-bin
     xvfb openbox xdotool x11-utils xterm dbus at-spi2-core zenity
     sway foot xwayland procps
+    python3-pytest dpkg-dev debootstrap
 )
+# Node.js for the Node client's tests: Debian's, unless the machine has one already.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    packages+=(nodejs npm)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -20,14 +25,18 @@ for package in "${packages[@]}"; do
     fi
 done
 
-if [ "${#missing[@]}" -eq 0 ]; then
-    exit 0
+if [ "${#missing[@]}" -gt 0 ]; then
+    sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
+# The Node client's development tools (TypeScript, Node's types), as its lock file pins them.
+cd "$(dirname "$0")/../clients/node"
+if [ ! -d node_modules ] || [ package-lock.json -nt node_modules ]; then
+    npm ci --silent --no-audit --no-fund
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
