@@ -11,7 +11,7 @@ packages=(
     libxcb1-dev libxcb-res0-dev libatspi2.0-dev libglib2.0-dev libwayland-dev libwayland-bin
     xvfb openbox xdotool x11-utils xterm dbus at-spi2-core zenity
     sway foot xwayland procps
-    python3-pytest dpkg-dev debootstrap
+    python3-pytest mypy dpkg-dev debootstrap
 )
 # Node.js for the Node client's tests: Debian's, unless the machine has one already.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
