@@ -4,6 +4,8 @@ import type {FocusEvent, ProbeEvent, StatusEvent} from './events';
 export type {FocusEvent, ProbeEvent, StatusEvent};
 
 export const PROTOCOL_VERSION: 1;
+/** This package's version; the probe's protocol version is each event's `v`. */
+export const version: string;
 
 export interface RestartOptions {
   /** Delay before the first restart; it doubles with every restart in a row. Default 500. */

@@ -4,6 +4,7 @@ const {ProbeClient, once} = require('./lib/client');
 const {parseEvent, PROTOCOL_VERSION} = require('./lib/events');
 const {ProbeLineError} = require('./lib/lines');
 const {findProbe, ProbeNotFoundError} = require('./lib/locate');
+const {version} = require('./package.json');
 
 module.exports = {
   ProbeClient,
@@ -13,4 +14,6 @@ module.exports = {
   ProbeLineError,
   ProbeNotFoundError,
   PROTOCOL_VERSION,
+  /** This package's version; the probe's protocol version is each event's `v`. */
+  version,
 };

@@ -9,5 +9,6 @@ export const {
   ProbeLineError,
   ProbeNotFoundError,
   PROTOCOL_VERSION,
+  version,
 } = client;
 export default client;

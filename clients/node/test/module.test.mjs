@@ -8,8 +8,13 @@ const cjs = createRequire(import.meta.url)('orvel-probe-client');
 
 test('import and require give the same API', () => {
   for (const name of ['ProbeClient', 'once', 'parseEvent', 'findProbe', 'ProbeLineError',
-                      'ProbeNotFoundError', 'PROTOCOL_VERSION']) {
+                      'ProbeNotFoundError', 'PROTOCOL_VERSION', 'version']) {
     assert.ok(esm[name] !== undefined, name);
     assert.equal(esm[name], cjs[name], name);
   }
+});
+
+test('the package version is the package\'s', () => {
+  const manifest = createRequire(import.meta.url)('../package.json');
+  assert.equal(esm.version, manifest.version);
 });
