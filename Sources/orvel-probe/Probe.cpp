@@ -100,18 +100,7 @@ void Probe::refresh() {
         }
     }
 
-    if (currentApp->bundleIdentifier) {
-        // Only a catalogued identifier can reach a tab script.
-        if (const auto browser = catalogued(*currentApp->bundleIdentifier)) {
-            if (const auto family = Browsers::family(browser->text())) {
-                const BrowserInfo info = browserInfo(*browser, *family);
-                event.url = info.url;
-                event.pageTitle = info.pageTitle;
-                event.isPrivate = info.isPrivate;
-            }
-        }
-    }
-
+    addActiveTab(event);
     emitIfChanged(event.redactedIfPrivate());
 }
 

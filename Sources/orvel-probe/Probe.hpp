@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace probe {
@@ -51,6 +52,8 @@ private:
     void observerCallback(std::string_view notification);
 
     // Browser tabs.
+    [[nodiscard]] bool isBrowser(const platform::RunningApplication& app) const;
+    void addActiveTab(ProbeEvent& event);
     [[nodiscard]] BrowserInfo browserInfo(CataloguedBundleId bundleId, BrowserFamily family);
     void updateBrowserTimer();
 
@@ -70,6 +73,8 @@ private:
     bool accessibilityTrusted = false;
     std::optional<ProbeEvent> lastEmitted;
     std::map<std::string, std::unique_ptr<platform::Script>, std::less<>> scripts;
+    // Browsers whose missing accessibility tree has been said once already (tab reader only).
+    std::set<std::string, std::less<>> browsersWithoutTree;
 };
 
 } // namespace probe

@@ -165,6 +165,29 @@ public:
     virtual std::unique_ptr<Script> create(std::string_view source) = 0;
 };
 
+// Browser tabs from the accessibility tree
+
+// Where browsers answer no AppleScript (Linux), a desktop may read the active tab from the
+// browser's accessibility tree instead. Such a desktop reads tabs through this and nothing
+// else; its browsers are the catalogue of accessible browsers, not the AppleScript one.
+struct TabRead {
+    std::optional<std::string> url;
+    std::optional<std::string> pageTitle;
+    std::optional<bool> isPrivate;
+    // The browser offers no tree to read (the desktop's accessibility is off, or the browser
+    // ignores it): the tab stays unknown until that changes.
+    bool treeUnavailable = false;
+};
+
+class TabReader {
+public:
+    virtual ~TabReader() = default;
+    // The active tab of the application's focused window, known by its title. Synchronous and
+    // bounded in time like a tab script (2 s); everything absent when it cannot be read.
+    virtual TabRead activeTab(const RunningApplication& application,
+                              const std::optional<std::string>& windowTitle) = 0;
+};
+
 // Standard streams
 
 // A focus line is a full state, so when a stalled reader lets too many wait, the oldest
@@ -190,6 +213,8 @@ struct Platform {
     MainLoop& mainLoop;
     ScriptService& scripts;
     StandardStreams& streams;
+    // Present where tabs are read from the accessibility tree instead of by script.
+    TabReader* tabs = nullptr;
 };
 
 // A backend's desktop: owns every service it hands out, for the life of the process.

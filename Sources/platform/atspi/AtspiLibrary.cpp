@@ -1,0 +1,146 @@
+#include "AtspiLibrary.hpp"
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace platform::atspi {
+namespace {
+
+template <typename Function> bool bind(void* library, const char* symbol, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, symbol));
+    return function != nullptr;
+}
+
+const Api* load() {
+    void* atspi = dlopen("libatspi.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* gobject = dlopen("libgobject-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* glib = dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (atspi == nullptr || gobject == nullptr || glib == nullptr) {
+        return nullptr;
+    }
+    static Api api{};
+    const bool bound =
+        bind(atspi, "atspi_init", api.init) && bind(atspi, "atspi_set_timeout", api.setTimeout) &&
+        bind(atspi, "atspi_get_desktop", api.getDesktop) &&
+        bind(atspi, "atspi_accessible_get_child_count", api.childCount) &&
+        bind(atspi, "atspi_accessible_get_child_at_index", api.childAtIndex) &&
+        bind(atspi, "atspi_accessible_get_process_id", api.processId) &&
+        bind(atspi, "atspi_accessible_get_state_set", api.stateSet) &&
+        bind(atspi, "atspi_state_set_contains", api.stateSetContains) &&
+        bind(atspi, "atspi_accessible_get_role", api.role) &&
+        bind(atspi, "atspi_accessible_get_role_name", api.roleName) &&
+        bind(atspi, "atspi_accessible_get_localized_role_name", api.localizedRoleName) &&
+        bind(atspi, "atspi_accessible_get_accessible_id", api.accessibleId) &&
+        bind(atspi, "atspi_accessible_get_description", api.description) &&
+        bind(atspi, "atspi_accessible_get_name", api.name) &&
+        bind(atspi, "atspi_accessible_get_document_iface", api.documentOf) &&
+        bind(atspi, "atspi_document_get_document_attribute_value", api.documentAttribute) &&
+        bind(gobject, "g_object_unref", api.objectUnref) && bind(glib, "g_free", api.free) &&
+        bind(glib, "g_error_free", api.errorFree);
+    return bound ? &api : nullptr;
+}
+
+} // namespace
+
+const Api* library() {
+    static const Api* const api = load();
+    return api;
+}
+
+bool connected() {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (bus == nullptr || *bus == '\0' || library() == nullptr) {
+        return false;
+    }
+    static const int initialized = library()->init();
+    return initialized >= 0;
+}
+
+std::optional<std::string> text(gchar* value, GError** error) {
+    if (*error != nullptr) {
+        library()->errorFree(*error);
+        *error = nullptr;
+        library()->free(value);
+        return std::nullopt;
+    }
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    std::string result(value);
+    library()->free(value);
+    return result;
+}
+
+std::optional<std::string> nameOf(AtspiAccessible* accessible) {
+    GError* error = nullptr;
+    gchar* name = library()->name(accessible, &error);
+    return text(name, &error);
+}
+
+bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
+    const Held<AtspiStateSet> states(library()->stateSet(accessible));
+    return states.object != nullptr && library()->stateSetContains(states.object, state) != 0;
+}
+
+int childCount(AtspiAccessible* accessible) {
+    GError* error = nullptr;
+    const int count = library()->childCount(accessible, &error);
+    if (error != nullptr) {
+        library()->errorFree(error);
+        return 0;
+    }
+    return count;
+}
+
+AtspiAccessible* child(AtspiAccessible* accessible, int index) {
+    GError* error = nullptr;
+    AtspiAccessible* result = library()->childAtIndex(accessible, index, &error);
+    if (error != nullptr) {
+        library()->errorFree(error);
+    }
+    return result;
+}
+
+AtspiAccessible* focusedWindow(ProcessId pid, const std::optional<std::string>& title) {
+    if (!connected()) {
+        return nullptr;
+    }
+    const Held<AtspiAccessible> desktop(library()->getDesktop(0));
+    if (desktop.object == nullptr) {
+        return nullptr;
+    }
+    Held<AtspiAccessible> titled(nullptr); // the first window of that title, if none is active
+    const int applications = childCount(desktop.object);
+    for (int i = 0; i < applications; ++i) {
+        const Held<AtspiAccessible> application(child(desktop.object, i));
+        if (application.object == nullptr) {
+            continue;
+        }
+        GError* error = nullptr;
+        const guint applicationPid = library()->processId(application.object, &error);
+        if (error != nullptr) {
+            library()->errorFree(error);
+            continue;
+        }
+        if (pid != 0 && static_cast<ProcessId>(applicationPid) != pid) {
+            continue;
+        }
+        const int windows = childCount(application.object);
+        for (int w = 0; w < windows; ++w) {
+            Held<AtspiAccessible> window(child(application.object, w));
+            if (window.object == nullptr) {
+                continue;
+            }
+            if (hasState(window.object, ATSPI_STATE_ACTIVE)) {
+                return window.release();
+            }
+            if (titled.object == nullptr && title && !title->empty() &&
+                nameOf(window.object) == title) {
+                titled.object = window.release();
+            }
+        }
+    }
+    return titled.release();
+}
+
+} // namespace platform::atspi
