@@ -12,6 +12,7 @@ packages=(
     xvfb openbox xdotool x11-utils xterm dbus at-spi2-core zenity
     sway foot xwayland procps
     python3-pytest mypy dpkg-dev debootstrap
+    firefox-esr chromium
 )
 # Node.js for the Node client's tests: Debian's, unless the machine has one already.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

@@ -54,6 +54,7 @@ private:
     // Browser tabs.
     [[nodiscard]] bool isBrowser(const platform::RunningApplication& app) const;
     void addActiveTab(ProbeEvent& event);
+    void noteTree(const std::string& bundleId, bool available);
     [[nodiscard]] BrowserInfo browserInfo(CataloguedBundleId bundleId, BrowserFamily family);
     void updateBrowserTimer();
 
@@ -73,7 +74,9 @@ private:
     bool accessibilityTrusted = false;
     std::optional<ProbeEvent> lastEmitted;
     std::map<std::string, std::unique_ptr<platform::Script>, std::less<>> scripts;
-    // Browsers whose missing accessibility tree has been said once already (tab reader only).
+    // Tab reader only: since when each browser's tree has been missing, and the browsers whose
+    // missing tree has been said already.
+    std::map<std::string, std::int64_t, std::less<>> treeMissingSince;
     std::set<std::string, std::less<>> browsersWithoutTree;
 };
 

@@ -390,6 +390,22 @@ void SimDesktop::run() {
     }
 }
 
+// platform::TabReader
+
+platform::TabRead SimDesktop::activeTab(const platform::RunningApplication& application,
+                                        const std::optional<std::string>& windowTitle) {
+    ++tabReads;
+    lastTabWindowTitle = windowTitle;
+    calls.push_back("activeTab " + application.bundleIdentifier.value_or(""));
+    const auto found = tabs.find(application.bundleIdentifier.value_or(""));
+    if (found == tabs.end()) {
+        platform::TabRead unavailable;
+        unavailable.treeUnavailable = true;
+        return unavailable;
+    }
+    return found->second;
+}
+
 // platform::ScriptService
 
 std::unique_ptr<platform::Script> SimDesktop::create(std::string_view source) {

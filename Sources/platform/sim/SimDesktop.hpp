@@ -43,13 +43,17 @@ class SimDesktop final : public platform::Accessibility,
                          public platform::Workspace,
                          public platform::MainLoop,
                          public platform::ScriptService,
+                         public platform::TabReader,
                          public platform::StandardStreams {
 public:
     // With passthrough, lines go to the real standard output and error as well.
     explicit SimDesktop(bool passthrough = false);
     ~SimDesktop() override;
 
-    platform::Platform platform() { return {*this, *this, *this, *this, *this}; }
+    // With readsTabs, the desktop reads browser tabs itself, as Linux desktops do.
+    platform::Platform platform() {
+        return {*this, *this, *this, *this, *this, readsTabs ? this : nullptr};
+    }
 
     // Scripting the desktop
     App& addApp(platform::ProcessId pid, std::optional<std::string> bundleId,
@@ -80,6 +84,13 @@ public:
     std::set<std::string> scriptCreationFails;
     std::vector<std::string> createdScriptSources;
     int scriptRuns = 0;
+
+    // Tab reading by bundle identifier, where the desktop reads tabs itself; a browser without
+    // an entry has no tree to read.
+    bool readsTabs = false;
+    std::map<std::string, platform::TabRead> tabs;
+    int tabReads = 0;
+    std::optional<std::string> lastTabWindowTitle; // the title the tracker passed last
 
     // Virtual time
     void advance(double seconds);
@@ -128,6 +139,10 @@ public:
 
     // platform::ScriptService
     std::unique_ptr<platform::Script> create(std::string_view source) override;
+
+    // platform::TabReader
+    platform::TabRead activeTab(const platform::RunningApplication& application,
+                                const std::optional<std::string>& windowTitle) override;
 
     // platform::StandardStreams
     void writeLine(std::string_view line, platform::LineKind kind) override;

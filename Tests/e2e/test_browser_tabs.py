@@ -1,0 +1,215 @@
+#!/usr/bin/python3
+"""End-to-end tests of the active browser tab on Linux, read from the accessibility tree of real
+Firefox ESR and Chromium on a headless X desktop with a session bus, accessibility enabled for
+this test session only. Pages are local files. Usage:
+test_browser_tabs.py PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import desktops
+from lines import Lines
+
+PROBE, CLIENT, DESKTOP = sys.argv[1:4]
+del sys.argv[1:4]
+
+PAGES = {
+    "one.html": "<title>Seite Eins</title><p>eins</p>",
+    "two.html": "<title>Seite Zwei</title><p>zwei</p>",
+    "retitle.html": "<title>Vorher</title><p>gleich</p>"
+                    "<script>setTimeout(() => document.title = 'Neuer Titel', 1500)</script>",
+}
+TAB_KEYS = ("url", "pageTitle", "private")
+
+# A quiet Firefox profile: no first-run pages (they would need the network), no prompts.
+FIREFOX_PREFS = """
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("datareporting.policy.firstRunURL", "");
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("browser.tabs.warnOnClose", false);
+"""
+
+
+class Browser:
+    """One browser with a profile of its own; later invocations open tabs in it."""
+
+    def __init__(self, kind, env, folder, accessible=True):
+        self.kind, self.env = kind, env
+        self.profile = tempfile.mkdtemp(prefix=f"orvel-{kind}-", dir=folder)
+        if kind == "firefox":
+            with open(os.path.join(self.profile, "user.js"), "w") as prefs:
+                prefs.write(FIREFOX_PREFS)
+            self.command = ["firefox-esr", "--profile", self.profile]
+        else:
+            self.command = ["chromium", f"--user-data-dir={self.profile}", "--no-first-run",
+                            "--no-default-browser-check", "--disable-gpu", "--no-sandbox",
+                            "--password-store=basic", "--disable-features=Translate"]
+            if accessible:
+                self.command.append("--force-renderer-accessibility")
+        self.process = None
+
+    def open(self, url, private=False):
+        """The first call starts the browser; later ones open a tab (or a private window)."""
+        flags = []
+        if private:
+            flags = ["--private-window"] if self.kind == "firefox" else ["--incognito"]
+        elif self.process and self.kind == "firefox":
+            flags = ["--new-tab"]
+        started = desktops.spawn([*self.command, *flags, url], env=self.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if self.process is None:
+            self.process = started
+        else:
+            started.wait(timeout=20)  # hands the address to the running browser and ends
+
+    def previous_tab(self, window_name):
+        """Ctrl+Page_Up, typed into the browser's window."""
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", window_name],
+                                env=self.env, capture_output=True, text=True, timeout=20,
+                                check=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], env=self.env,
+                       check=True, timeout=10)
+        time.sleep(0.5)  # the browser takes the keyboard a moment after the activation
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+Prior"], env=self.env,
+                       check=True, timeout=10)
+
+    def close(self):
+        if self.process:
+            desktops.end(self.process)
+            self.process = None
+
+
+class BrowserTabs(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.state = tempfile.mktemp(prefix="orvel-desktop-")
+        subprocess.run([DESKTOP, "start", cls.state, "--bus"], check=True)
+        cls.env = dict(os.environ)
+        desktops.read_state(cls.state, cls.env)
+        cls.env.pop("WAYLAND_DISPLAY", None)
+        cls.env["HOME"] = cls.folder = tempfile.mkdtemp(prefix="orvel-browsers-")
+        # Accessibility on, for this session's bus only: what the toolkit setting does.
+        subprocess.run(["busctl", "--user", "set-property", "org.a11y.Bus", "/org/a11y/bus",
+                        "org.a11y.Status", "IsEnabled", "b", "true"], env=cls.env, check=True)
+        cls.pages = os.path.join(cls.folder, "pages")
+        os.mkdir(cls.pages)
+        for name, body in PAGES.items():
+            with open(os.path.join(cls.pages, name), "w") as page:
+                page.write(f"<!DOCTYPE html><html><head><meta charset='utf-8'>{body}</html>")
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run([DESKTOP, "stop", cls.state], check=False)
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def setUp(self):
+        self.cleanups = []
+
+    def tearDown(self):
+        for cleanup in reversed(self.cleanups):
+            cleanup()
+
+    def url(self, name):
+        return "file://" + os.path.join(self.pages, name)
+
+    def browser(self, kind, accessible=True):
+        browser = Browser(kind, self.env, self.folder, accessible)
+        self.cleanups.append(browser.close)
+        return browser
+
+    def probe(self):
+        process = desktops.spawn([PROBE, "--exit-on-stdin-eof"], env=self.env, stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+        def end():
+            desktops.end(process)
+            for stream in (process.stdin, process.stdout, process.stderr):
+                stream.close()
+        self.cleanups.append(end)
+        return process, Lines(process)
+
+    def other_window(self):
+        client = desktops.TestClient([CLIENT], self.env, "Notizen")
+        self.cleanups.append(client.end)
+        xid = client.send("window 1 Einkaufsliste")[2]
+        return lambda: subprocess.run(["xdotool", "windowactivate", "--sync", xid],
+                                      env=self.env, check=True, timeout=10)
+
+    def follow_a_browser(self, kind, window_suffix):
+        focus_other = self.other_window()
+        browser = self.browser(kind)
+        browser.open(self.url("one.html"))
+        process, lines = self.probe()
+        first = lines.wait_for(lambda e: e.get("url") == self.url("one.html"), timeout=30)
+        self.assertEqual((first["pageTitle"], first["private"]), ("Seite Eins", False))
+        self.assertEqual(first["title"], "Seite Eins" + window_suffix)
+
+        browser.open(self.url("two.html"))  # a new tab, shown at once
+        event = lines.wait_for(lambda e: e.get("url") == self.url("two.html"), timeout=15)
+        self.assertEqual(event["pageTitle"], "Seite Zwei")
+
+        browser.previous_tab("Seite Zwei" + window_suffix)  # back to the first tab
+        event = lines.wait_for(lambda e: e.get("url") != self.url("two.html"), timeout=10)
+        self.assertEqual((event["url"], event["pageTitle"]), (self.url("one.html"), "Seite Eins"))
+
+        browser.open(self.url("retitle.html"))  # the page retitles itself after 1.5 s
+        event = lines.wait_for(lambda e: e.get("pageTitle") == "Neuer Titel", timeout=15)
+        self.assertEqual((event["url"], event["title"]),
+                         (self.url("retitle.html"), "Neuer Titel" + window_suffix))
+
+        browser.open(self.url("two.html"), private=True)
+        event = lines.wait_for(lambda e: e.get("private") is True, timeout=20)
+        self.assertEqual(sorted(event), ["app", "bundleId", "pid", "private", "ts", "type", "v"])
+
+        focus_other()  # a window of another application: no tab fields
+        event = lines.wait_for(lambda e: e.get("bundleId") == "Notizen", timeout=10)
+        self.assertFalse(set(TAB_KEYS) & set(event), event)
+
+        browser.close()  # the browser gone while another application is in front: nothing
+        self.assertEqual(lines.quiet_for(2.5), [])
+        self.assertIsNone(process.poll())
+        process.stdin.close()
+        self.assertEqual(process.wait(timeout=5), 0)
+        self.assertEqual(process.stderr.read(), b"")
+
+    def test_firefox(self):
+        self.follow_a_browser("firefox", " — Mozilla Firefox")
+
+    def test_chromium(self):
+        self.follow_a_browser("chromium", " - Chromium")
+
+    def test_closing_the_browser_in_front(self):
+        self.other_window()()
+        browser = self.browser("firefox")
+        browser.open(self.url("one.html"))
+        process, lines = self.probe()
+        lines.wait_for(lambda e: e.get("url") == self.url("one.html"), timeout=30)
+        browser.close()
+        # The window manager focuses the other window, or none: either way no tab is left.
+        event = lines.wait_for(lambda e: True, timeout=10)
+        self.assertFalse(set(TAB_KEYS) & set(event), event)
+        self.assertIsNone(process.poll())
+
+    def test_a_browser_without_its_tree_is_said_once(self):
+        # Chromium builds no page tree without renderer accessibility.
+        browser = self.browser("chromium", accessible=False)
+        browser.open(self.url("one.html"))
+        process, lines = self.probe()
+        event = lines.wait_for(lambda e: e.get("bundleId") == "Chromium", timeout=30)
+        self.assertFalse(set(TAB_KEYS) & set(event), event)
+        time.sleep(5)  # two more polls
+        desktops.end(process)
+        self.assertEqual(process.stderr.read().decode(), "orvel-probe: Tab von Chromium nicht "
+                         "lesbar: Barrierefreiheit (AT-SPI) ist aus\n")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

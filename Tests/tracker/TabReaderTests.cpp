@@ -1,0 +1,93 @@
+// Browser tabs where the desktop reads them from the accessibility tree (Linux): the same
+// rules as the tab scripts, with the desktop's own catalogue of browsers.
+#include "TrackerFixture.hpp"
+
+using namespace probe;
+using probe::testing::TrackerTest;
+
+class TabReading : public TrackerTest {
+protected:
+    platform::sim::App& firefox = desktop.addApp(900, "firefox-esr", "Firefox ESR");
+    platform::sim::NodePtr firefoxWindow = desktop.addWindow(firefox, "Bericht — Mozilla Firefox");
+    platform::sim::App& terminal = desktop.addApp(100, "org.gnome.Terminal", "Terminal");
+    // A macOS bundle identifier means nothing to a desktop with its own catalogue.
+    platform::sim::App& safari = desktop.addApp(300, "com.apple.Safari", "Safari");
+
+    void SetUp() override {
+        platform.tabs = &desktop; // the fixture took the platform before this
+        firefox.element->attributes["AXFocusedWindow"] = firefoxWindow;
+        desktop.tabs["firefox-esr"] = {"file:///tmp/bericht.html", "Bericht", false, false};
+        desktop.setFrontmost(&firefox);
+    }
+};
+
+TEST_F(TabReading, FocusLineCarriesTheTabAndTheWindowTitleIsPassedToTheReader) {
+    start();
+    EXPECT_EQ(
+        withoutTs(1),
+        R"({"app":"Firefox ESR","bundleId":"firefox-esr","pageTitle":"Bericht","pid":900,"private":false,"title":"Bericht — Mozilla Firefox","ts":0,"type":"focus","url":"file:///tmp/bericht.html","v":1})");
+    EXPECT_EQ(desktop.lastTabWindowTitle, "Bericht — Mozilla Firefox");
+    EXPECT_TRUE(desktop.createdScriptSources.empty()); // no AppleScript where tabs are read
+}
+
+TEST_F(TabReading, PollsEveryTwoSecondsOnlyWhileABrowserIsFrontAndWritesOnlyChanges) {
+    start();
+    desktop.tabs["firefox-esr"].url = "file:///tmp/zwei.html";
+    desktop.advance(1.999);
+    EXPECT_EQ(lines(), 2u);
+    desktop.advance(0.001);
+    ASSERT_EQ(lines(), 3u);
+    EXPECT_EQ(lastEvent().url, "file:///tmp/zwei.html");
+    desktop.advance(10); // unchanged: five more reads, no line
+    EXPECT_EQ(lines(), 3u);
+    EXPECT_EQ(desktop.tabReads, 1 + 1 + 5);
+
+    for (platform::sim::App* other : {&terminal, &safari}) {
+        desktop.activate(*other);
+        const int reads = desktop.tabReads;
+        desktop.advance(10);
+        EXPECT_EQ(desktop.tabReads, reads) << *other->bundleId;
+        EXPECT_EQ(desktop.liveTimers(2.0), 0u) << *other->bundleId;
+        EXPECT_FALSE(lastEvent().url.has_value());
+    }
+}
+
+TEST_F(TabReading, PrivateWindowIsRedacted) {
+    desktop.tabs["firefox-esr"] = {std::nullopt, std::nullopt, true, false};
+    start();
+    EXPECT_EQ(
+        withoutTs(1),
+        R"({"app":"Firefox ESR","bundleId":"firefox-esr","pid":900,"private":true,"ts":0,"type":"focus","v":1})");
+}
+
+TEST_F(TabReading, MissingTreeIsSaidOncePerBrowserAndLeavesTheTabOut) {
+    desktop.tabs.clear();
+    platform::sim::App& chromium = desktop.addApp(901, "Chromium", "Chromium");
+    start();
+    EXPECT_EQ(desktop.err, ""); // missing for a moment only, so far
+    desktop.advance(6);
+    desktop.activate(chromium);
+    desktop.advance(6);
+    desktop.activate(firefox);
+    EXPECT_EQ(desktop.err, "orvel-probe: Tab von firefox-esr nicht lesbar: Barrierefreiheit "
+                           "(AT-SPI) ist aus\n"
+                           "orvel-probe: Tab von Chromium nicht lesbar: Barrierefreiheit "
+                           "(AT-SPI) ist aus\n");
+    EXPECT_FALSE(lastEvent().url.has_value());
+    EXPECT_FALSE(lastEvent().isPrivate.has_value());
+}
+
+TEST_F(TabReading, TreeMissingForAMomentIsNotSaid) {
+    const platform::TabRead tab = desktop.tabs["firefox-esr"];
+    desktop.tabs.clear();
+    start();
+    desktop.tabs["firefox-esr"] = tab; // the browser's tree came up before the next poll
+    desktop.advance(2);
+    ASSERT_EQ(lines(), 3u);
+    EXPECT_EQ(lastEvent().url, "file:///tmp/bericht.html");
+    desktop.tabs.clear(); // and went again for one poll only
+    desktop.advance(2);
+    desktop.tabs["firefox-esr"] = tab;
+    desktop.advance(10);
+    EXPECT_EQ(desktop.err, "");
+}
