@@ -7,9 +7,7 @@ Needs a default build (build/default), hyperfine, strace, GNU time, xdotool, xpr
 with npm for the get-windows peer (installed into a temporary folder).
 """
 import argparse
-import json
 import os
-import resource
 import select
 import shutil
 import statistics

@@ -9,10 +9,11 @@ CLIENT = os.path.join(ROOT, "build/default/Tests/x11-test-client")
 DESKTOP = os.path.join(ROOT, "scripts/headless-desktop.sh")
 
 
-def start_desktop():
-    """Starts Xvfb and openbox; returns the state file and an environment that reaches them."""
+def start_desktop(bus=False):
+    """Starts Xvfb and openbox (with bus, a session bus too); returns the state file and an
+    environment that reaches them."""
     state = tempfile.mktemp(prefix="orvel-bench-")
-    subprocess.run([DESKTOP, "start", state], check=True)
+    subprocess.run([DESKTOP, "start", state, *(["--bus"] if bus else [])], check=True)
     env = dict(os.environ)
     for line in open(state):
         if line.startswith("export "):

@@ -12,7 +12,6 @@ Needs a default build (build/default, with the bare clients built by this script
 hyperfine, strace and GNU time.
 """
 import argparse
-import json
 import os
 import select
 import socket

@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""What reading the active tab from a browser's accessibility tree costs, on a headless X
+desktop with real Firefox ESR and Chromium. Not a pass/fail test.
+
+  one read        orvel-probe --once with the browser in front, on a small page and on a page
+                  of 10,000 elements, against --once with another application in front (the
+                  difference is the tab read and loading AT-SPI)
+  run mode        the probe's CPU time over N seconds with the browser in front (it reads the
+                  tab every 2 s)
+
+Usage: bench/browser_tabs.py [--seconds N]
+Needs a default build, hyperfine, firefox-esr, chromium, xdotool and busctl.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from headless import CLIENT, PROBE, ROOT, start_desktop, stop_desktop
+from measure import hyperfine
+
+sys.path.insert(0, os.path.join(ROOT, "Tests/e2e"))
+import desktops  # noqa: E402
+from browsers import Browser  # noqa: E402
+
+
+def page(folder, name, title, elements):
+    path = os.path.join(folder, name)
+    with open(path, "w") as handle:
+        handle.write(f"<!DOCTYPE html><html><head><title>{title}</title></head><body>")
+        handle.write("".join(f"<p>Absatz {i}</p>" for i in range(elements)))
+        handle.write("</body></html>")
+    return "file://" + path
+
+
+def focus(env, name):
+    window = subprocess.run(["xdotool", "search", "--sync", "--name", name], env=env,
+                            capture_output=True, text=True, timeout=30).stdout.split()[0]
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], env=env, check=True)
+
+
+def cpu_seconds(env, seconds):
+    probe = subprocess.Popen([PROBE], env=env, stdout=subprocess.DEVNULL)
+    time.sleep(1.0)
+    before = open(f"/proc/{probe.pid}/stat").read().split()
+    time.sleep(seconds)
+    after = open(f"/proc/{probe.pid}/stat").read().split()
+    probe.kill()
+    probe.wait()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(after[13]) + int(after[14]) - int(before[13]) - int(before[14])) / ticks
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--seconds", type=float, default=60)
+    args = parser.parse_args()
+    state, env = start_desktop(bus=True)
+    folder = tempfile.mkdtemp(prefix="orvel-bench-tabs-")
+    env["HOME"] = folder
+    env.pop("WAYLAND_DISPLAY", None)
+    subprocess.run(["busctl", "--user", "set-property", "org.a11y.Bus", "/org/a11y/bus",
+                    "org.a11y.Status", "IsEnabled", "b", "true"], env=env, check=True)
+    small = page(folder, "small.html", "Klein", 3)
+    large = page(folder, "large.html", "Gross", 10000)
+    other = desktops.TestClient([CLIENT], env, "Notizen")
+    other.send("window 1 Notizen")
+    try:
+        focus(env, "^Notizen$")
+        baseline = hyperfine(env, [f"{PROBE} --once"], runs=40)[0]
+        print(f"--once, another application in front: {baseline:.1f} ms")
+        for kind, suffix in (("firefox", " — Mozilla Firefox"), ("chromium", " - Chromium")):
+            browser = Browser(kind, env, folder)
+            browser.open(small)
+            focus(env, "Klein" + suffix)
+            time.sleep(3)
+            small_ms = hyperfine(env, [f"{PROBE} --once"], runs=40)[0]
+            browser.open(large)
+            focus(env, "Gross" + suffix)
+            time.sleep(5)
+            large_ms = hyperfine(env, [f"{PROBE} --once"], runs=40)[0]
+            print(f"--once, {kind} in front: {small_ms:.1f} ms (3 elements), "
+                  f"{large_ms:.1f} ms (10,000 elements)")
+            cpu = cpu_seconds(env, args.seconds)
+            print(f"run mode, {kind} in front for {args.seconds:.0f} s: {cpu:.2f} s CPU "
+                  f"({100 * cpu / args.seconds:.2f} %)")
+            browser.close()
+    finally:
+        other.end()
+        stop_desktop(state)
+
+
+if __name__ == "__main__":
+    main()
