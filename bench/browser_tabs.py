@@ -66,9 +66,9 @@ def main():
     small = page(folder, "small.html", "Klein", 3)
     large = page(folder, "large.html", "Gross", 10000)
     other = desktops.TestClient([CLIENT], env, "Notizen")
-    other.send("window 1 Notizen")
+    xid = other.send("window 1 Notizen")[2]
     try:
-        focus(env, "^Notizen$")
+        subprocess.run(["xdotool", "windowactivate", "--sync", xid], env=env, check=True)
         baseline = hyperfine(env, [f"{PROBE} --once"], runs=40)[0]
         print(f"--once, another application in front: {baseline:.1f} ms")
         for kind, suffix in (("firefox", " — Mozilla Firefox"), ("chromium", " - Chromium")):
