@@ -5,6 +5,7 @@ this test session only. Pages are local files. Usage:
 test_browser_tabs.py PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT"""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -112,8 +113,10 @@ class BrowserTabs(unittest.TestCase):
         event = lines.wait_for(lambda e: e.get("bundleId") == "Notizen", timeout=10)
         self.assertFalse(set(TAB_KEYS) & set(event), event)
 
-        browser.close()  # the browser gone while another application is in front: nothing
-        self.assertEqual(lines.quiet_for(2.5), [])
+        browser.close()  # gone while another application is in front: no tab is left
+        written = lines.quiet_for(2.5)
+        if written:  # the window manager may have moved the focus on the way
+            self.assertFalse(set(TAB_KEYS) & set(written[-1]), written)
         self.assertIsNone(process.poll())
         process.stdin.close()
         self.assertEqual(process.wait(timeout=5), 0)
@@ -135,6 +138,20 @@ class BrowserTabs(unittest.TestCase):
         # The window manager focuses the other window, or none: either way no tab is left.
         event = lines.wait_for(lambda e: True, timeout=10)
         self.assertFalse(set(TAB_KEYS) & set(event), event)
+        self.assertIsNone(process.poll())
+
+    def test_a_browser_that_hangs_does_not_hold_the_probe(self):
+        focus_other = self.other_window()
+        browser = self.browser("firefox")
+        browser.open(self.url("one.html"))
+        process, lines = self.probe()
+        lines.wait_for(lambda e: e.get("url") == self.url("one.html"), timeout=30)
+        os.killpg(browser.process.pid, signal.SIGSTOP)  # every call to it now times out
+        self.cleanups.append(lambda: os.killpg(browser.process.pid, signal.SIGCONT))
+        time.sleep(2.5)  # a poll of the stopped browser is under way or just done
+        focus_other()
+        # A tab read is bounded like a tab script (2 s); D-Bus's own timeout would be 25 s.
+        lines.wait_for(lambda e: e.get("bundleId") == "Notizen", timeout=10)
         self.assertIsNone(process.poll())
 
     def test_a_browser_without_its_tree_is_said_once(self):
