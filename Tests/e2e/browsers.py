@@ -22,19 +22,24 @@ user_pref("browser.tabs.warnOnClose", false);
 class Browser:
     """One browser with a profile of its own; later invocations open tabs in it."""
 
-    def __init__(self, kind, env, folder, accessible=True):
+    def __init__(self, kind, env, folder, accessible=True, launcher=(), owner=None):
+        """launcher: a command prefix that runs the browser (as another user, say); owner: the
+        user the profile then belongs to."""
         self.kind, self.env = kind, env
         self.profile = tempfile.mkdtemp(prefix=f"orvel-{kind}-", dir=folder)
         if kind == "firefox":
             with open(os.path.join(self.profile, "user.js"), "w") as prefs:
                 prefs.write(FIREFOX_PREFS)
-            self.command = ["firefox-esr", "--profile", self.profile]
+            self.command = [*launcher, "firefox-esr", "--profile", self.profile]
         else:
-            self.command = ["chromium", f"--user-data-dir={self.profile}", "--no-first-run",
+            self.command = [*launcher, "chromium", f"--user-data-dir={self.profile}",
+                            "--no-first-run",
                             "--no-default-browser-check", "--disable-gpu", "--no-sandbox",
                             "--password-store=basic", "--disable-features=Translate"]
             if accessible:
                 self.command.append("--force-renderer-accessibility")
+        if owner:
+            subprocess.run(["chown", "-R", owner, self.profile], check=True)
         self.process = None
 
     def open(self, url, private=False):

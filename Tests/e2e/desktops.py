@@ -129,6 +129,25 @@ class X11Session:
     def probe_command(self, probe, *flags):
         return [probe, *flags]
 
+    def enable_accessibility(self):
+        """Accessibility on for this session's bus, as the desktop's setting turns it on."""
+        subprocess.run(["busctl", "--user", "set-property", "org.a11y.Bus", "/org/a11y/bus",
+                        "org.a11y.Status", "IsEnabled", "b", "true"], env=self.env, check=True)
+
+    def user_folder(self):
+        """A folder for the desktop's applications (a browser's home, pages)."""
+        folder = tempfile.mkdtemp(prefix="orvel-user-")
+        os.chmod(folder, 0o755)
+        return folder
+
+    def browser_options(self, home):
+        """How the session's user starts a browser: a command prefix and the profile's owner."""
+        return {"launcher": ["env", f"HOME={home}"], "owner": None}
+
+    def focus_title(self, title):
+        subprocess.run(["xdotool", "search", "--sync", "--name", f"^{title}$", "windowactivate",
+                        "--sync"], env=self.env, timeout=30, check=True, capture_output=True)
+
     def gtk_dialog(self, title):
         """A GTK dialog with accessibility on, focused."""
         env = dict(self.env, GTK_A11Y="atspi", NO_AT_BRIDGE="0")
@@ -320,6 +339,27 @@ class SwaySession:
             subprocess.run(["install", "-m", "755", "-o", self.user, probe, copy], check=True)
             self.probe_copies[probe] = copy
         return ["runuser", "-u", self.user, "--", self.probe_copies[probe], *flags]
+
+    def enable_accessibility(self):
+        subprocess.run(self.as_user(
+            "env", f"DBUS_SESSION_BUS_ADDRESS={self.sway_env['DBUS_SESSION_BUS_ADDRESS']}",
+            "busctl", "--user", "set-property", "org.a11y.Bus", "/org/a11y/bus",
+            "org.a11y.Status", "IsEnabled", "b", "true"), check=True)
+
+    def user_folder(self):
+        folder = tempfile.mkdtemp(prefix="orvel-user-")
+        os.chmod(folder, 0o755)
+        subprocess.run(["chown", self.user, folder], check=True)
+        return folder
+
+    def browser_options(self, home):
+        return {"launcher": self.as_user(
+            "env", f"HOME={home}", "MOZ_ENABLE_WAYLAND=1",
+            f"DBUS_SESSION_BUS_ADDRESS={self.sway_env['DBUS_SESSION_BUS_ADDRESS']}"),
+            "owner": self.user}
+
+    def focus_title(self, title):
+        SwayWindow(self, title).focus()
 
     def gtk_dialog(self, title):
         """A GTK dialog with accessibility on, focused."""

@@ -101,9 +101,10 @@ class BrowserTabs(unittest.TestCase):
         self.assertEqual((event["url"], event["pageTitle"]), (self.url("one.html"), "Seite Eins"))
 
         browser.open(self.url("retitle.html"))  # the page retitles itself after 1.5 s
-        event = lines.wait_for(lambda e: e.get("pageTitle") == "Neuer Titel", timeout=15)
-        self.assertEqual((event["url"], event["title"]),
-                         (self.url("retitle.html"), "Neuer Titel" + window_suffix))
+        # The page's title and the window's may change in two lines, in either order.
+        event = lines.wait_for(lambda e: e.get("pageTitle") == "Neuer Titel" and
+                               e.get("title") == "Neuer Titel" + window_suffix, timeout=15)
+        self.assertEqual(event["url"], self.url("retitle.html"))
 
         browser.open(self.url("two.html"), private=True)
         event = lines.wait_for(lambda e: e.get("private") is True, timeout=20)

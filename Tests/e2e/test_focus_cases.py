@@ -12,6 +12,7 @@ import time
 import unittest
 
 import desktops
+from browsers import Browser
 from lines import Lines
 
 DESKTOP, PROBE, CLIENT, SCRIPT = sys.argv[1:5]
@@ -193,6 +194,25 @@ class WindowDump(ProbeOnDesktop):
         self.assertTrue(lines[1].startswith("orvel-probe: AXRole=dialog"), text)
         self.assertTrue(any(line.startswith("orvel-probe:     AXRole=") for line in lines), text)
         self.assertFalse(any(line.startswith("orvel-probe:       ") for line in lines), text)
+
+
+class BrowserTab(ProbeOnDesktop):
+    def test_the_active_tab_of_a_browser_in_front(self):
+        home = self.desktop.user_folder()
+        page = os.path.join(home, "seite.html")
+        with open(page, "w") as handle:
+            handle.write("<!DOCTYPE html><title>Seite Eins</title><p>eins</p>")
+        os.chmod(page, 0o644)
+        self.desktop.enable_accessibility()  # before the browser starts, which reads it then
+        browser = Browser("firefox", self.desktop.env, home,
+                          **self.desktop.browser_options(home))
+        self.desktop.ends.append(browser.close)  # before the desktop waits for no windows
+        browser.open("file://" + page)
+        self.desktop.focus_title("Seite Eins — Mozilla Firefox")
+        _, lines = self.probe()
+        event = lines.wait_for(lambda e: "url" in e, timeout=30)
+        self.assertEqual((event["bundleId"], event["url"], event["pageTitle"], event["private"]),
+                         ("firefox-esr", "file://" + page, "Seite Eins", False))
 
 
 class DesktopGoesAway(unittest.TestCase):
