@@ -101,7 +101,8 @@ AtspiAccessible* child(AtspiAccessible* accessible, int index) {
     return result;
 }
 
-AtspiAccessible* focusedWindow(ProcessId pid, const std::optional<std::string>& title) {
+AtspiAccessible* focusedWindow(ProcessId pid, const std::optional<std::string>& title,
+                               std::chrono::steady_clock::time_point deadline) {
     if (!connected()) {
         return nullptr;
     }
@@ -111,7 +112,7 @@ AtspiAccessible* focusedWindow(ProcessId pid, const std::optional<std::string>& 
     }
     Held<AtspiAccessible> titled(nullptr); // the first window of that title, if none is active
     const int applications = childCount(desktop.object);
-    for (int i = 0; i < applications; ++i) {
+    for (int i = 0; i < applications && std::chrono::steady_clock::now() < deadline; ++i) {
         const Held<AtspiAccessible> application(child(desktop.object, i));
         if (application.object == nullptr) {
             continue;
