@@ -149,11 +149,15 @@ class BrowserTabs(unittest.TestCase):
         lines.wait_for(lambda e: e.get("url") == self.url("one.html"), timeout=30)
         os.killpg(browser.process.pid, signal.SIGSTOP)  # every call to it now times out
         self.cleanups.append(lambda: os.killpg(browser.process.pid, signal.SIGCONT))
-        time.sleep(2.5)  # a poll of the stopped browser is under way or just done
+        time.sleep(4.5)  # two polls of the stopped browser
         focus_other()
         # A tab read is bounded like a tab script (2 s); D-Bus's own timeout would be 25 s.
         lines.wait_for(lambda e: e.get("bundleId") == "Notizen", timeout=10)
         self.assertIsNone(process.poll())
+        # A browser that does not answer is not one without a tree: nothing said about it.
+        process.stdin.close()
+        self.assertEqual(process.wait(timeout=5), 0)
+        self.assertEqual(process.stderr.read(), b"")
 
     def test_a_browser_without_its_tree_is_said_once(self):
         # Chromium builds no page tree without renderer accessibility.
