@@ -13,6 +13,7 @@ packages=(
     sway foot xwayland procps
     python3-pytest mypy dpkg-dev debootstrap
     firefox-esr chromium
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
 )
 # Node.js for the Node client's tests: Debian's, unless the machine has one already.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
