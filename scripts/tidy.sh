@@ -3,7 +3,7 @@
 # commands (run `cmake --preset default` first). Any finding fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The CoreFoundation source only compiles on Apple platforms.
-git ls-files 'Sources/*.cpp' | grep -v 'CoreFoundation' |
+# The CoreFoundation source only compiles on Apple platforms, the Win32 one on Windows.
+git ls-files 'Sources/*.cpp' | grep -v -e 'CoreFoundation' -e 'Win32' |
     xargs -n 4 -P "$(nproc)" clang-tidy -p build/default --quiet
 echo "clang-tidy: clean"
