@@ -12,18 +12,8 @@ cache="${ORVEL_CHROOT_CACHE:-/var/cache/orvel-probe}"
 release="$(. /etc/os-release && echo "$VERSION_CODENAME")"
 base="$cache/$release-minbase"
 
-mirror() {
-    # The first Debian mirror apt uses here, in either sources format.
-    local uri
-    uri="$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\).*/\1/p' \
-        /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | head -n 1 || true)"
-    if [ -z "$uri" ]; then
-        uri="$(awk '$1 == "deb" && $2 !~ /^\[/ && $3 == "'"$release"'" {print $2; exit}' \
-            /etc/apt/sources.list 2>/dev/null || true)"
-    fi
-    [ -n "$uri" ] || { echo "no Debian mirror in this machine's apt sources" >&2; exit 1; }
-    echo "$uri"
-}
+# shellcheck source=scripts/debian-mirror.sh
+source scripts/debian-mirror.sh
 
 cmake --preset package >/dev/null
 cmake --build --preset package >/dev/null
@@ -36,7 +26,7 @@ if [ ! -f "$base/.complete" ] || [ -n "$(find "$base/.complete" -mtime +7)" ]; t
     echo "== a clean $release root in $base (debootstrap, once a week)"
     rm -rf "$base" "$base.partial"
     mkdir -p "$cache"
-    debootstrap --variant=minbase "$release" "$base.partial" "$(mirror)" >/dev/null
+    debootstrap --variant=minbase "$release" "$base.partial" "$(debian_mirror)" >/dev/null
     touch "$base.partial/.complete"
     mv "$base.partial" "$base"
 fi
