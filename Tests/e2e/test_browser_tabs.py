@@ -80,8 +80,18 @@ class BrowserTabs(unittest.TestCase):
         client = desktops.TestClient([CLIENT], self.env, "Notizen")
         self.cleanups.append(client.end)
         xid = client.send("window 1 Einkaufsliste")[2]
-        return lambda: subprocess.run(["xdotool", "windowactivate", "--sync", xid],
-                                      env=self.env, check=True, timeout=10)
+
+        def focus():
+            # A window manager busy with a browser's new window may let a request go: ask
+            # again until the window is active.
+            def active():
+                subprocess.run(["xdotool", "windowactivate", xid], env=self.env, timeout=10,
+                               capture_output=True)
+                time.sleep(0.2)
+                return subprocess.run(["xdotool", "getactivewindow"], env=self.env, timeout=10,
+                                      capture_output=True, text=True).stdout.strip() == xid
+            desktops.wait_until(active, "the other window active", timeout=20)
+        return focus
 
     def follow_a_browser(self, kind, window_suffix):
         focus_other = self.other_window()
