@@ -98,17 +98,20 @@ class BrowserTabs(unittest.TestCase):
         browser = self.browser(kind)
         browser.open(self.url("one.html"))
         process, lines = self.probe()
-        first = lines.wait_for(lambda e: e.get("url") == self.url("one.html"), timeout=30)
+        # Every wait is for a whole state: the window's title, the page's and the address may
+        # change in separate lines while a page loads.
+        first = lines.wait_for(lambda e: e.get("url") == self.url("one.html") and
+                               e.get("title") == "Seite Eins" + window_suffix, timeout=30)
         self.assertEqual((first["pageTitle"], first["private"]), ("Seite Eins", False))
-        self.assertEqual(first["title"], "Seite Eins" + window_suffix)
 
         browser.open(self.url("two.html"))  # a new tab, shown at once
-        event = lines.wait_for(lambda e: e.get("url") == self.url("two.html"), timeout=15)
-        self.assertEqual(event["pageTitle"], "Seite Zwei")
+        event = lines.wait_for(lambda e: e.get("url") == self.url("two.html") and
+                               e.get("pageTitle") == "Seite Zwei", timeout=15)
+        self.assertIs(event["private"], False)
 
         browser.previous_tab("Seite Zwei" + window_suffix)  # back to the first tab
-        event = lines.wait_for(lambda e: e.get("url") != self.url("two.html"), timeout=10)
-        self.assertEqual((event["url"], event["pageTitle"]), (self.url("one.html"), "Seite Eins"))
+        lines.wait_for(lambda e: e.get("url") == self.url("one.html") and
+                       e.get("pageTitle") == "Seite Eins", timeout=10)
 
         browser.open(self.url("retitle.html"))  # the page retitles itself after 1.5 s
         # The page's title and the window's may change in two lines, in either order.
@@ -147,8 +150,7 @@ class BrowserTabs(unittest.TestCase):
         lines.wait_for(lambda e: e.get("url") == self.url("one.html"), timeout=30)
         browser.close()
         # The window manager focuses the other window, or none: either way no tab is left.
-        event = lines.wait_for(lambda e: True, timeout=10)
-        self.assertFalse(set(TAB_KEYS) & set(event), event)
+        lines.wait_for(lambda e: not set(TAB_KEYS) & set(e), timeout=10)
         self.assertIsNone(process.poll())
 
     def test_a_browser_that_hangs_does_not_hold_the_probe(self):

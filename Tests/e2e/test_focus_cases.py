@@ -210,7 +210,7 @@ class BrowserTab(ProbeOnDesktop):
         browser.open("file://" + page)
         self.desktop.focus_title("Seite Eins — Mozilla Firefox")
         _, lines = self.probe()
-        event = lines.wait_for(lambda e: "url" in e, timeout=30)
+        event = lines.wait_for(lambda e: e.get("pageTitle") == "Seite Eins", timeout=30)
         self.assertEqual((event["bundleId"], event["url"], event["pageTitle"], event["private"]),
                          ("firefox-esr", "file://" + page, "Seite Eins", False))
 
