@@ -14,15 +14,13 @@ Needs a default build, hyperfine, firefox-esr, chromium, xdotool and busctl.
 import argparse
 import os
 import subprocess
-import sys
 import tempfile
 import time
 
-from headless import CLIENT, PROBE, ROOT, start_desktop, stop_desktop
-from measure import hyperfine
+from headless import CLIENT, DESKTOP, PROBE
+from measure import cpu_seconds, hyperfine
 
-sys.path.insert(0, os.path.join(ROOT, "Tests/e2e"))
-import desktops  # noqa: E402
+import desktops  # beside the tests; headless puts them on the path
 from browsers import Browser  # noqa: E402
 
 
@@ -41,28 +39,23 @@ def focus(env, name):
     subprocess.run(["xdotool", "windowactivate", "--sync", window], env=env, check=True)
 
 
-def cpu_seconds(env, seconds):
+def run_mode_cpu(env, seconds):
     probe = subprocess.Popen([PROBE], env=env, stdout=subprocess.DEVNULL)
     time.sleep(1.0)
-    before = open(f"/proc/{probe.pid}/stat").read().split()
-    time.sleep(seconds)
-    after = open(f"/proc/{probe.pid}/stat").read().split()
+    cpu = cpu_seconds(probe.pid, seconds)
     probe.kill()
     probe.wait()
-    ticks = os.sysconf("SC_CLK_TCK")
-    return (int(after[13]) + int(after[14]) - int(before[13]) - int(before[14])) / ticks
+    return cpu
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=60)
     args = parser.parse_args()
-    state, env = start_desktop(bus=True)
-    folder = tempfile.mkdtemp(prefix="orvel-bench-tabs-")
-    env["HOME"] = folder
-    env.pop("WAYLAND_DISPLAY", None)
-    subprocess.run(["busctl", "--user", "set-property", "org.a11y.Bus", "/org/a11y/bus",
-                    "org.a11y.Status", "IsEnabled", "b", "true"], env=env, check=True)
+    desktop = desktops.X11Session(DESKTOP, CLIENT)
+    env = desktop.env
+    env["HOME"] = folder = tempfile.mkdtemp(prefix="orvel-bench-tabs-")
+    desktop.enable_accessibility()
     small = page(folder, "small.html", "Klein", 3)
     large = page(folder, "large.html", "Gross", 10000)
     other = desktops.TestClient([CLIENT], env, "Notizen")
@@ -83,13 +76,13 @@ def main():
             large_ms = hyperfine(env, [f"{PROBE} --once"], runs=40)[0]
             print(f"--once, {kind} in front: {small_ms:.1f} ms (3 elements), "
                   f"{large_ms:.1f} ms (10,000 elements)")
-            cpu = cpu_seconds(env, args.seconds)
+            cpu = run_mode_cpu(env, args.seconds)
             print(f"run mode, {kind} in front for {args.seconds:.0f} s: {cpu:.2f} s CPU "
                   f"({100 * cpu / args.seconds:.2f} %)")
             browser.close()
     finally:
         other.end()
-        stop_desktop(state)
+        desktop.stop()
 
 
 if __name__ == "__main__":

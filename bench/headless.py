@@ -1,6 +1,7 @@
 """The throwaway headless desktop and the paths that the benchmarks share."""
 import os
 import subprocess
+import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -8,17 +9,16 @@ PROBE = os.path.join(ROOT, "build/default/Sources/orvel-probe/orvel-probe")
 CLIENT = os.path.join(ROOT, "build/default/Tests/x11-test-client")
 DESKTOP = os.path.join(ROOT, "scripts/headless-desktop.sh")
 
+sys.path.insert(0, os.path.join(ROOT, "Tests/e2e"))
+import desktops  # noqa: E402  (the state file's reader, shared with the tests)
 
-def start_desktop(bus=False):
-    """Starts Xvfb and openbox (with bus, a session bus too); returns the state file and an
-    environment that reaches them."""
+
+def start_desktop():
+    """Starts Xvfb and openbox; returns the state file and an environment that reaches them."""
     state = tempfile.mktemp(prefix="orvel-bench-")
-    subprocess.run([DESKTOP, "start", state, *(["--bus"] if bus else [])], check=True)
+    subprocess.run([DESKTOP, "start", state], check=True)
     env = dict(os.environ)
-    for line in open(state):
-        if line.startswith("export "):
-            key, _, value = line[7:].strip().partition("=")
-            env[key] = value
+    desktops.read_state(state, env)
     return state, env
 
 

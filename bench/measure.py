@@ -24,6 +24,16 @@ def peak_kib(env, argv):
     return int(result.stderr.strip().splitlines()[-1])
 
 
+def cpu_seconds(pid, seconds):
+    """The CPU time (user and system) the process spends over the next seconds."""
+    def used():
+        fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    before = used()
+    time.sleep(seconds)
+    return (used() - before) / os.sysconf("SC_CLK_TCK")
+
+
 def idle_cost(argv, env, seconds):
     """CPU seconds and system calls of a running process over an idle period."""
     probe = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL)
@@ -32,15 +42,11 @@ def idle_cost(argv, env, seconds):
     tracer = subprocess.Popen(["strace", "-c", "-f", "-o", trace, "-p", str(probe.pid)],
                               stderr=subprocess.DEVNULL)
     time.sleep(0.5)
-    before = open(f"/proc/{probe.pid}/stat").read().split()
-    time.sleep(seconds)
-    after = open(f"/proc/{probe.pid}/stat").read().split()
+    cpu = cpu_seconds(probe.pid, seconds)
     tracer.send_signal(2)
     tracer.wait()
     probe.kill()
     probe.wait()
-    ticks = os.sysconf("SC_CLK_TCK")
-    cpu = (int(after[13]) + int(after[14]) - int(before[13]) - int(before[14])) / ticks
     calls = 0
     for line in open(trace):
         parts = line.split()

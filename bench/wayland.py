@@ -18,14 +18,12 @@ import socket
 import statistics
 import struct
 import subprocess
-import sys
 import time
 
 from headless import CLIENT, PROBE, ROOT
 from measure import hyperfine, idle_cost, peak_kib
 
-sys.path.insert(0, os.path.join(ROOT, "Tests/e2e"))
-import desktops  # noqa: E402
+import desktops  # beside the tests; headless puts them on the path
 
 BUILD = os.path.join(ROOT, "build/default")
 BARE_IPC = os.path.join(BUILD, "bench/peers/bare-sway-subscriber")

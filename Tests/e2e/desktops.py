@@ -35,6 +35,14 @@ def read_text(path):
         return ""
 
 
+def enable_accessibility(env, prefix=()):
+    """Accessibility on for a session's bus, as the desktop's setting turns it on; prefix runs
+    busctl as the session's user."""
+    subprocess.run([*prefix, "busctl", "--user", "set-property", "org.a11y.Bus",
+                    "/org/a11y/bus", "org.a11y.Status", "IsEnabled", "b", "true"], env=env,
+                   check=True)
+
+
 def wait_until(condition, what, timeout=10.0):
     deadline = time.monotonic() + timeout
     while not (result := condition()):
@@ -130,9 +138,7 @@ class X11Session:
         return [probe, *flags]
 
     def enable_accessibility(self):
-        """Accessibility on for this session's bus, as the desktop's setting turns it on."""
-        subprocess.run(["busctl", "--user", "set-property", "org.a11y.Bus", "/org/a11y/bus",
-                        "org.a11y.Status", "IsEnabled", "b", "true"], env=self.env, check=True)
+        enable_accessibility(self.env)
 
     def user_folder(self):
         """A folder for the desktop's applications (a browser's home, pages)."""
@@ -341,10 +347,8 @@ class SwaySession:
         return ["runuser", "-u", self.user, "--", self.probe_copies[probe], *flags]
 
     def enable_accessibility(self):
-        subprocess.run(self.as_user(
-            "env", f"DBUS_SESSION_BUS_ADDRESS={self.sway_env['DBUS_SESSION_BUS_ADDRESS']}",
-            "busctl", "--user", "set-property", "org.a11y.Bus", "/org/a11y/bus",
-            "org.a11y.Status", "IsEnabled", "b", "true"), check=True)
+        enable_accessibility(None, self.as_user(
+            "env", f"DBUS_SESSION_BUS_ADDRESS={self.sway_env['DBUS_SESSION_BUS_ADDRESS']}"))
 
     def user_folder(self):
         folder = tempfile.mkdtemp(prefix="orvel-user-")

@@ -30,15 +30,10 @@ TAB_KEYS = ("url", "pageTitle", "private")
 class BrowserTabs(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.state = tempfile.mktemp(prefix="orvel-desktop-")
-        subprocess.run([DESKTOP, "start", cls.state, "--bus"], check=True)
-        cls.env = dict(os.environ)
-        desktops.read_state(cls.state, cls.env)
-        cls.env.pop("WAYLAND_DISPLAY", None)
+        cls.desktop = desktops.X11Session(DESKTOP, CLIENT)
+        cls.env = cls.desktop.env
         cls.env["HOME"] = cls.folder = tempfile.mkdtemp(prefix="orvel-browsers-")
-        # Accessibility on, for this session's bus only: what the toolkit setting does.
-        subprocess.run(["busctl", "--user", "set-property", "org.a11y.Bus", "/org/a11y/bus",
-                        "org.a11y.Status", "IsEnabled", "b", "true"], env=cls.env, check=True)
+        cls.desktop.enable_accessibility()  # for this session's bus only
         cls.pages = os.path.join(cls.folder, "pages")
         os.mkdir(cls.pages)
         for name, body in PAGES.items():
@@ -47,7 +42,7 @@ class BrowserTabs(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run([DESKTOP, "stop", cls.state], check=False)
+        cls.desktop.stop()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def setUp(self):

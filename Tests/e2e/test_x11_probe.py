@@ -11,6 +11,7 @@ import tempfile
 import time
 import unittest
 
+import desktops
 from lines import Lines
 
 PROBE, CLIENT, DESKTOP, EMPTY_COMPOSITOR = sys.argv[1:5]
@@ -21,11 +22,7 @@ def start_desktop(options=()):
     state = tempfile.mktemp(prefix="orvel-desktop-")
     subprocess.run([DESKTOP, "start", state, *options], check=True)
     env = dict(os.environ)
-    with open(state) as handle:
-        for line in handle:
-            if line.startswith("export "):
-                key, _, value = line[len("export "):].strip().partition("=")
-                env[key] = value
+    desktops.read_state(state, env)
     return state, env
 
 

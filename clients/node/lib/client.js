@@ -103,8 +103,10 @@ class ProbeClient extends EventEmitter {
     try {
       event = parseEvent(line);
     } catch (error) {
-      this.emit('lineError', error instanceof ProbeLineError ? error :
-                                                                new ProbeLineError(String(error), line));
+      if (!(error instanceof ProbeLineError)) {
+        throw error; // a fault of this client, not of the line
+      }
+      this.emit('lineError', error);
       return;
     }
     this.emit(event.type, event);
@@ -201,6 +203,16 @@ class ProbeClient extends EventEmitter {
   }
 }
 
+function onceFailure(code, signal, errors) {
+  if (errors.length > 0) {
+    return errors[0].message;
+  }
+  if (code === null) {
+    return `it exited with signal ${signal}`;
+  }
+  return code !== 0 ? `it exited with status ${code}` : 'it wrote no status line';
+}
+
 /**
  * Runs the probe once (--once) and returns its status line and, when an application is
  * frontmost, its focus line.
@@ -239,10 +251,8 @@ function once(options = {}) {
       clearTimeout(timer);
       const status = events.find((event) => event.type === 'status');
       if (code !== 0 || !status || errors.length > 0) {
-        const reason = errors.length > 0 ? errors[0].message :
-            code !== 0 ? `it exited with ${code === null ? `signal ${signal}` : `status ${code}`}` :
-                         'it wrote no status line';
-        const error = new Error(`orvel-probe --once failed: ${reason}`);
+        const error =
+            new Error(`orvel-probe --once failed: ${onceFailure(code, signal, errors)}`);
         error.diagnostics = diagnostics;
         reject(error);
         return;

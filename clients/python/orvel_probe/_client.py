@@ -108,13 +108,11 @@ class _Lifecycle:
             self.on_exit(self.last_exit)
 
 
-class Probe:
-    """The probe in a blocking program: iterate over it for events.
+class _Client:
+    """What the blocking and the asyncio client share: their options, held in one lifecycle, and
+    the pid."""
 
-    with Probe() as probe:
-        for event in probe:
-            ...
-    """
+    _process: Optional[Union["subprocess.Popen[bytes]", asyncio.subprocess.Process]]
 
     def __init__(self, probe_path: Optional[str] = None, *,
                  env: Optional[Mapping[str, str]] = None, restart: Union[bool, Restart] = False,
@@ -125,14 +123,32 @@ class Probe:
         """Finds the probe (ProbeNotFoundError when there is none); start() starts it."""
         self._life = _Lifecycle(probe_path, env, restart, max_line_bytes, stop_timeout,
                                 on_line_error, on_exit, on_diagnostic)
-        self._process: Optional[subprocess.Popen[bytes]] = None
-        self._woken = threading.Event()
-        self._lock = threading.Lock()
+        self._prepare()
+
+    def _prepare(self) -> None:
+        """The client's own state, before anything is started."""
+        raise NotImplementedError
 
     @property
     def pid(self) -> Optional[int]:
         process = self._process
         return process.pid if process else None
+
+
+class Probe(_Client):
+    """The probe in a blocking program: iterate over it for events.
+
+    with Probe() as probe:
+        for event in probe:
+            ...
+    """
+
+    _process: Optional[subprocess.Popen[bytes]]
+
+    def _prepare(self) -> None:
+        self._process = None
+        self._woken = threading.Event()
+        self._lock = threading.Lock()
 
     def start(self) -> "Probe":
         """Starts the probe; raises OSError when it cannot be started."""
@@ -208,7 +224,7 @@ class Probe:
         self.stop()
 
 
-class AsyncProbe:
+class AsyncProbe(_Client):
     """The probe in an asyncio program.
 
     async with AsyncProbe() as probe:
@@ -216,21 +232,12 @@ class AsyncProbe:
             ...
     """
 
-    def __init__(self, probe_path: Optional[str] = None, *,
-                 env: Optional[Mapping[str, str]] = None, restart: Union[bool, Restart] = False,
-                 max_line_bytes: int = MAX_LINE_BYTES, stop_timeout: float = 2.0,
-                 on_line_error: Optional[Callable[[ProbeLineError], None]] = None,
-                 on_exit: Optional[Callable[[ProbeExit], None]] = None,
-                 on_diagnostic: Optional[Callable[[str], None]] = None) -> None:
-        self._life = _Lifecycle(probe_path, env, restart, max_line_bytes, stop_timeout,
-                                on_line_error, on_exit, on_diagnostic)
-        self._process: Optional[asyncio.subprocess.Process] = None
+    _process: Optional[asyncio.subprocess.Process]
+
+    def _prepare(self) -> None:
+        self._process = None
         self._woken: Optional[asyncio.Event] = None
         self._diagnostics: List["asyncio.Task[None]"] = []
-
-    @property
-    def pid(self) -> Optional[int]:
-        return self._process.pid if self._process else None
 
     async def start(self) -> "AsyncProbe":
         await self._spawn()
