@@ -13,6 +13,9 @@
 #if defined(ORVEL_BACKEND_WLROOTS)
 #include "ForeignToplevelSource.hpp"
 #endif
+#if defined(ORVEL_BACKEND_KWIN)
+#include "KWinScriptSource.hpp"
+#endif
 #if defined(ORVEL_BACKEND_X11)
 #include "X11WindowSource.hpp"
 #endif
@@ -66,6 +69,17 @@ std::unique_ptr<platform::Desktop> wlroots(const DesktopOptions& options) {
 }
 #endif
 
+#if defined(ORVEL_BACKEND_KWIN)
+// Plasma runs on Wayland; on X11 the X11 source sees every window already.
+bool kwinNamed() {
+    return environmentNames("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<platform::Desktop> kwin(const DesktopOptions& options) {
+    return on(platform::kwin::KWinScriptSource::connect(options.elementTree));
+}
+#endif
+
 #if defined(ORVEL_BACKEND_X11)
 std::unique_ptr<platform::Desktop> x11(const DesktopOptions& options) {
     return on(platform::x11::X11WindowSource::connect(options.elementTree));
@@ -86,6 +100,9 @@ constexpr Backend table[] = {
 #if defined(ORVEL_BACKEND_WLROOTS)
     {"wlroots", &waylandNamed, &wlroots,
      "keine Wayland-Verbindung mit zwlr_foreign_toplevel_manager_v1", false},
+#endif
+#if defined(ORVEL_BACKEND_KWIN)
+    {"kwin", &kwinNamed, &kwin, "keine Verbindung zu KWin über den Sitzungsbus", false},
 #endif
 #if defined(ORVEL_BACKEND_X11)
     {"x11", &always, &x11, "keine Verbindung zum X-Server", true},

@@ -1,5 +1,7 @@
 #include "StdinWatcher.hpp"
 
+#include "posix/ProcessEnd.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -42,7 +44,7 @@ void startStdinWatcher(platform::StandardStreams& streams) {
     std::thread([&streams] {
         drainUntilEndOfFile();
         streams.finishWriting(lastLinesBound);
-        std::_Exit(0);
+        platform::endProcess(0);
     }).detach();
 }
 

@@ -2,6 +2,7 @@
 #include "Backends.hpp"
 #include "Entry.hpp"
 #include "posix/PosixStreams.hpp"
+#include "posix/ProcessEnd.hpp"
 #include "posix/ProcessStart.hpp"
 
 #include <cstdlib>
@@ -20,5 +21,7 @@ int main(int argc, char** argv) {
     static const std::unique_ptr<platform::Desktop> desktop = probe::chooseDesktop(
         forced != nullptr ? forced : "", {probe::hasFlag(arguments, "--dump-window")}, errors);
     auto platform = desktop->platform();
-    return probe::runEntry(arguments, platform);
+    const int status = probe::runEntry(arguments, platform);
+    platform::runProcessEndWork();
+    return status;
 }

@@ -407,7 +407,174 @@ class SwaySession:
         subprocess.run([self.script, "stop", self.state], check=False)
 
 
+# KWin, headless; its windows are GTK windows of our test client (native Wayland) or the X test
+# client (XWayland). KWin has no command line of its own: one-shot scripts stand in for it.
+
+class KWinWindow:
+    def __init__(self, app, title):
+        self.session, self.client, self.title = app.session, app.client, title
+        self.name = str(next(app.client.names))
+        app.client.send(f"window {self.name} {escaped(title)}")
+        wait_until(lambda: self.session.has_window(title), f"a window titled {title!r}")
+
+    def focus(self):
+        self.session.activate([self.title])
+
+    def retitle(self, title):
+        self.client.send(f"title {self.name} {escaped(title)}")
+        self.title = title
+
+    def close(self):
+        self.client.send(f"close {self.name}")
+
+
+class KWinApp:
+    def __init__(self, session, app_id, native):
+        self.session = session
+        if native:
+            command = ["env", "GDK_BACKEND=wayland", "/usr/bin/python3", session.gtk_client]
+        else:
+            command = [session.client]
+        self.client = TestClient(command, session.env, app_id)
+        session.ends.append(self.client.end)
+
+    def window(self, title):
+        return KWinWindow(self, title)
+
+
+class KWinSession:
+    """kwin_wayland --virtual as root, with a bus of its own; the probe finds it through
+    WAYLAND_DISPLAY and the bus."""
+    name = "kwin"
+    has_pids = True
+    gone_message = "orvel-probe: Verbindung zu KWin verloren\n"
+
+    def __init__(self, script, client):
+        self.script, self.client = script, client
+        self.gtk_client = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                       "gtk_test_client.py")
+        self.state = tempfile.mktemp(prefix="orvel-kwin-state-")
+        subprocess.run([script, "start", self.state], check=True)
+        self.env = dict(os.environ)
+        self.env.pop("SWAYSOCK", None)
+        self.env.pop("I3SOCK", None)
+        self.pids = read_state(self.state, self.env)
+        self.scripts = itertools.count()
+        self.ends = []
+
+    def restart(self):
+        """KWin ends and starts again on the same bus: its windows go with it."""
+        subprocess.run([self.script, "restart", self.state], check=True)
+        self.pids = read_state(self.state, self.env)
+        while self.ends:
+            self.ends.pop()()
+
+    def call(self, path, interface, method, *args):
+        result = subprocess.run(["gdbus", "call", "--session", "-d", "org.kde.KWin", "-o", path,
+                                 "-m", f"{interface}.{method}", *args], env=self.env,
+                                capture_output=True, text=True, timeout=10)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+    def script_loaded(self, name):
+        return self.call("/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded",
+                         name) == "(true,)"
+
+    def run_script(self, text):
+        """Runs a one-shot script in KWin and unloads it."""
+        number = next(self.scripts)
+        path = os.path.join(self.env["XDG_RUNTIME_DIR"], f"test-{number}.js")
+        with open(path, "w") as handle:
+            handle.write(text)
+        name = f"orvel-test-{number}"
+        loaded = self.call("/Scripting", "org.kde.kwin.Scripting", "loadScript", path, name)
+        script_id = loaded.strip("(),") if loaded else "-1"
+        assert script_id.isdigit(), f"KWin did not load a test script: {loaded}"
+        self.call(f"/{script_id}", "org.kde.kwin.Script", "run")
+        self.call("/Scripting", "org.kde.kwin.Scripting", "unloadScript", name)
+
+    def ask(self, expression):
+        """The value of a script expression, as the script prints it to KWin's log."""
+        marker = f"orvel-answer-{next(self.scripts)}:"
+        self.run_script(f"print({json.dumps(marker)} + JSON.stringify({expression}));")
+
+        def answered():
+            for line in read_text(self.pids["KWIN_LOG"]).splitlines():
+                if marker in line:
+                    return [json.loads(line.partition(marker)[2])]
+            return None
+        return wait_until(answered, "KWin's answer")[0]
+
+    def has_window(self, title):
+        return self.ask(f"workspace.clientList().some(c => c.caption === {json.dumps(title)})")
+
+    def activate(self, titles):
+        """Activates the windows of these titles, one after the other, in one script."""
+        self.run_script(f"""
+            var byTitle = {{}};
+            workspace.clientList().forEach(c => byTitle[c.caption] = c);
+            {json.dumps(titles)}.forEach(t => {{ if (byTitle[t]) workspace.activeClient = byTitle[t]; }});
+        """)
+
+    def app(self, app_id, native=True):
+        return KWinApp(self, app_id, native)
+
+    def probe_command(self, probe, *flags):
+        return [probe, *flags]
+
+    def enable_accessibility(self):
+        enable_accessibility(self.env)
+
+    def user_folder(self):
+        folder = tempfile.mkdtemp(prefix="orvel-user-")
+        os.chmod(folder, 0o755)
+        return folder
+
+    def browser_options(self, home):
+        return {"launcher": ["env", f"HOME={home}", "MOZ_ENABLE_WAYLAND=1"], "owner": None}
+
+    def focus_title(self, title):
+        wait_until(lambda: self.has_window(title), f"a window titled {title!r}", timeout=30)
+        self.activate([title])
+
+    def gtk_dialog(self, title):
+        env = dict(self.env, GTK_A11Y="atspi", NO_AT_BRIDGE="0", GDK_BACKEND="wayland")
+        dialog = spawn(["zenity", "--question", f"--title={title}", "--text=Fokussiert?"],
+                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ends.append(lambda: end(dialog))
+        self.focus_title(title)
+
+    def switch_rapidly(self, windows, count):
+        self.activate([windows[i % len(windows)].title for i in range(count)])
+
+    def show_empty_workspace(self, empty=True):
+        self.run_script(f"workspace.desktops = 2; workspace.currentDesktop = {2 if empty else 1};")
+
+    def focused_title(self):
+        return self.ask("workspace.activeClient ? workspace.activeClient.caption : null")
+
+    def end_windows(self):
+        while self.ends:
+            self.ends.pop()()
+        wait_until(lambda: self.ask("workspace.clientList().length") == 0, "no windows left")
+
+    def go_away(self):
+        # A session ends with its bus: KWin and the bus go together.
+        for key in ("KWIN_PID", "BUS_PID"):
+            try:
+                os.kill(int(self.pids[key]), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    def stop(self):
+        for end_one in reversed(self.ends):
+            end_one()
+        self.ends = []
+        subprocess.run([self.script, "stop", self.state], check=False)
+
+
 def start(desktop, script, client):
     if desktop == "x11":
         return X11Session(script, client)
+    if desktop == "kwin":
+        return KWinSession(script, client)
     return SwaySession(script, client, desktop)

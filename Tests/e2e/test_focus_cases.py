@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The focus cases every desktop must pass, run end to end against one desktop.
 Usage: test_focus_cases.py DESKTOP PROBE X11_TEST_CLIENT HELPER_SCRIPT
-DESKTOP is x11 (Xvfb and openbox), ipc (sway through its socket) or wlroots (the same sway
-through the foreign-toplevel protocol)."""
+DESKTOP is x11 (Xvfb and openbox), ipc (sway through its socket), wlroots (the same sway
+through the foreign-toplevel protocol) or kwin (KWin through the probe's script)."""
 import json
 import os
 import signal
@@ -97,8 +97,13 @@ class FocusCases(ProbeOnDesktop):
                 lines.wait_for(lambda e: e.get("title") == "Before")
                 window.retitle(title)
                 event = self.focused(lines)
-                self.assertEqual((event["bundleId"], event["title"]),
-                                 ("org.example.Titled", title))
+                # KWin tells an X window's class in lower case only, and simplifies the white
+                # space of every caption.
+                expected = ("org.example.Titled", title)
+                if self.desktop.name == "kwin":
+                    expected = (expected[0] if native else expected[0].lower(),
+                                " ".join(title.split()))
+                self.assertEqual((event["bundleId"], event["title"]), expected)
                 self.assertEqual("pid" in event, self.desktop.has_pids)
                 self.desktop.end_windows()
 

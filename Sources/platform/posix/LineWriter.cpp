@@ -1,5 +1,7 @@
 #include "LineWriter.hpp"
 
+#include "ProcessEnd.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -111,7 +113,7 @@ void LineWriter::writeOut(const std::string& bytes) {
         }
         // The reader is gone (with SIGPIPE blocked or ignored), or the descriptor is unusable:
         // there is nobody left to report to.
-        std::_Exit(0);
+        endProcess(0);
     }
 }
 

@@ -1,0 +1,284 @@
+#include "SessionBus.hpp"
+
+#include <dlfcn.h>
+#include <systemd/sd-bus.h>
+
+namespace platform::dbus {
+
+struct Api {
+    decltype(&sd_bus_open_user) openUser;
+    decltype(&sd_bus_flush_close_unref) flushCloseUnref;
+    decltype(&sd_bus_set_method_call_timeout) setMethodCallTimeout;
+    decltype(&sd_bus_get_unique_name) uniqueName;
+    decltype(&sd_bus_get_fd) fd;
+    decltype(&sd_bus_process) process;
+    decltype(&sd_bus_flush) flush;
+    decltype(&sd_bus_call_method) callMethod;
+    decltype(&sd_bus_add_object) addObject;
+    decltype(&sd_bus_add_match) addMatch;
+    decltype(&sd_bus_slot_unref) slotUnref;
+    decltype(&sd_bus_message_read_basic) readBasic;
+    decltype(&sd_bus_message_peek_type) peekType;
+    decltype(&sd_bus_message_get_sender) messageSender;
+    decltype(&sd_bus_message_is_method_call) isMethodCall;
+    decltype(&sd_bus_message_unref) messageUnref;
+    decltype(&sd_bus_reply_method_return) replyMethodReturn;
+    decltype(&sd_bus_reply_method_error) replyMethodError;
+    decltype(&sd_bus_error_free) errorFree;
+};
+
+namespace {
+
+template <typename Function> bool load(void* library, const char* symbol, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, symbol));
+    return function != nullptr;
+}
+
+std::optional<Api> loadApi() {
+    void* library = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return std::nullopt;
+    }
+    Api api{};
+    const bool loaded = load(library, "sd_bus_open_user", api.openUser) &&
+                        load(library, "sd_bus_flush_close_unref", api.flushCloseUnref) &&
+                        load(library, "sd_bus_set_method_call_timeout", api.setMethodCallTimeout) &&
+                        load(library, "sd_bus_get_unique_name", api.uniqueName) &&
+                        load(library, "sd_bus_get_fd", api.fd) &&
+                        load(library, "sd_bus_process", api.process) &&
+                        load(library, "sd_bus_flush", api.flush) &&
+                        load(library, "sd_bus_call_method", api.callMethod) &&
+                        load(library, "sd_bus_add_object", api.addObject) &&
+                        load(library, "sd_bus_add_match", api.addMatch) &&
+                        load(library, "sd_bus_slot_unref", api.slotUnref) &&
+                        load(library, "sd_bus_message_read_basic", api.readBasic) &&
+                        load(library, "sd_bus_message_peek_type", api.peekType) &&
+                        load(library, "sd_bus_message_get_sender", api.messageSender) &&
+                        load(library, "sd_bus_message_is_method_call", api.isMethodCall) &&
+                        load(library, "sd_bus_message_unref", api.messageUnref) &&
+                        load(library, "sd_bus_reply_method_return", api.replyMethodReturn) &&
+                        load(library, "sd_bus_reply_method_error", api.replyMethodError) &&
+                        load(library, "sd_bus_error_free", api.errorFree);
+    if (!loaded) {
+        return std::nullopt;
+    }
+    return api;
+}
+
+// Loaded once and kept for the life of the process; null when libsystemd is missing.
+const Api* library() {
+    static const std::optional<Api> api = loadApi();
+    return api ? &*api : nullptr;
+}
+
+constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
+
+} // namespace
+
+struct SessionBus::Handler {
+    SessionBus* bus = nullptr;
+    sd_bus_slot* slot = nullptr;
+    std::function<bool(Message&)> call;
+    std::function<void(Message&)> signal;
+};
+
+Message::Message(const Api& api, sd_bus_message* message, bool owned)
+    : api_(api), message_(message), owned_(owned) {}
+
+Message::~Message() {
+    if (owned_) {
+        api_.messageUnref(message_);
+    }
+}
+
+std::optional<std::string> Message::readString() {
+    const char* value = nullptr;
+    if (api_.readBasic(message_, SD_BUS_TYPE_STRING, &value) <= 0 || value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::int32_t> Message::readInt32() {
+    std::int32_t value = 0;
+    if (api_.readBasic(message_, SD_BUS_TYPE_INT32, &value) <= 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<bool> Message::readBool() {
+    int value = 0; // sd-bus reads a boolean into an int
+    if (api_.readBasic(message_, SD_BUS_TYPE_BOOLEAN, &value) <= 0) {
+        return std::nullopt;
+    }
+    return value != 0;
+}
+
+std::string Message::sender() const {
+    const char* name = api_.messageSender(message_);
+    return name != nullptr ? name : "";
+}
+
+bool Message::isCall(const char* interface, const char* member) const {
+    return api_.isMethodCall(message_, interface, member) > 0;
+}
+
+void Message::reply() {
+    (void)api_.replyMethodReturn(message_, nullptr);
+}
+
+void Message::replyError(const char* name, const char* text) {
+    const sd_bus_error error{name, text, 0};
+    (void)api_.replyMethodError(message_, &error);
+}
+
+std::unique_ptr<SessionBus> SessionBus::open() {
+    const Api* api = library();
+    if (api == nullptr) {
+        return nullptr;
+    }
+    sd_bus* bus = nullptr;
+    if (api->openUser(&bus) < 0 || bus == nullptr) {
+        return nullptr;
+    }
+    (void)api->setMethodCallTimeout(bus, callTimeoutMicroseconds);
+    auto opened = std::unique_ptr<SessionBus>(new SessionBus(*api, bus));
+    // The connection is made lazily: asking for the unique name waits for the bus's hello.
+    if (opened->uniqueName().empty()) {
+        return nullptr;
+    }
+    return opened;
+}
+
+SessionBus::SessionBus(const Api& api, sd_bus* bus) : api_(api), bus_(bus) {}
+
+SessionBus::~SessionBus() {
+    for (const auto& handler : handlers_) {
+        api_.slotUnref(handler->slot);
+    }
+    api_.flushCloseUnref(bus_);
+}
+
+std::string SessionBus::uniqueName() const {
+    const char* name = nullptr;
+    if (api_.uniqueName(bus_, &name) < 0 || name == nullptr) {
+        return "";
+    }
+    return name;
+}
+
+int SessionBus::fd() const {
+    return api_.fd(bus_);
+}
+
+namespace {
+
+CallResult finish(const Api& api, int status, sd_bus_message* reply, sd_bus_error& error) {
+    CallResult result;
+    if (status < 0) {
+        result.error = error.name != nullptr ? error.name : "org.freedesktop.DBus.Error.Failed";
+        api.errorFree(&error);
+        if (reply != nullptr) {
+            api.messageUnref(reply);
+        }
+        return result;
+    }
+    api.errorFree(&error);
+    result.reply = std::make_unique<Message>(api, reply, true);
+    return result;
+}
+
+} // namespace
+
+CallResult SessionBus::call(const char* destination, const char* path, const char* interface,
+                            const char* member) {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const int status =
+        api_.callMethod(bus_, destination, path, interface, member, &error, &reply, nullptr);
+    return finish(api_, status, reply, error);
+}
+
+CallResult SessionBus::call(const char* destination, const char* path, const char* interface,
+                            const char* member, const std::string& argument) {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const int status = api_.callMethod(bus_, destination, path, interface, member, &error, &reply,
+                                       "s", argument.c_str());
+    return finish(api_, status, reply, error);
+}
+
+CallResult SessionBus::call(const char* destination, const char* path, const char* interface,
+                            const char* member, const std::string& first,
+                            const std::string& second) {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const int status = api_.callMethod(bus_, destination, path, interface, member, &error, &reply,
+                                       "ss", first.c_str(), second.c_str());
+    return finish(api_, status, reply, error);
+}
+
+std::optional<std::string> SessionBus::nameOwner(const char* name) {
+    auto result = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                       "GetNameOwner", std::string(name));
+    if (!result.reply) {
+        return std::nullopt;
+    }
+    return result.reply->readString();
+}
+
+bool SessionBus::serve(const char* path, std::function<bool(Message&)> handler) {
+    auto held = std::make_unique<Handler>();
+    held->bus = this;
+    held->call = std::move(handler);
+    const auto callback = [](sd_bus_message* message, void* data, sd_bus_error*) -> int {
+        auto* self = static_cast<Handler*>(data);
+        Message call(self->bus->api_, message, false);
+        return self->call(call) ? 1 : 0;
+    };
+    if (api_.addObject(bus_, &held->slot, path, callback, held.get()) < 0) {
+        return false;
+    }
+    handlers_.push_back(std::move(held));
+    return true;
+}
+
+bool SessionBus::watch(const std::string& rule, std::function<void(Message&)> handler) {
+    auto held = std::make_unique<Handler>();
+    held->bus = this;
+    held->signal = std::move(handler);
+    const auto callback = [](sd_bus_message* message, void* data, sd_bus_error*) -> int {
+        auto* self = static_cast<Handler*>(data);
+        Message signal(self->bus->api_, message, false);
+        self->signal(signal);
+        return 0;
+    };
+    if (api_.addMatch(bus_, &held->slot, rule.c_str(), callback, held.get()) < 0) {
+        return false;
+    }
+    handlers_.push_back(std::move(held));
+    return true;
+}
+
+bool SessionBus::process() {
+    bool any = false;
+    while (true) {
+        const int status = api_.process(bus_, nullptr);
+        if (status < 0) {
+            lost_ = true;
+            return true;
+        }
+        if (status == 0) {
+            break;
+        }
+        any = true;
+    }
+    if (api_.flush(bus_) < 0) {
+        lost_ = true;
+        return true;
+    }
+    return any;
+}
+
+} // namespace platform::dbus

@@ -1,0 +1,96 @@
+// The user's session bus through sd-bus, loaded at run time from libsystemd. Only the desktops
+// that speak to their compositor over D-Bus (KWin) open it, so the X11, sway and wlroots runs
+// never load the library. sd-bus rather than GDBus: one descriptor that joins the probe's own
+// poll loop, no second main loop or thread, and a plain C interface.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sd_bus;
+struct sd_bus_message;
+struct sd_bus_slot;
+
+namespace platform::dbus {
+
+struct Api;
+
+// One message: a reply, a call to the probe, a signal.
+class Message {
+public:
+    Message(const Api& api, sd_bus_message* message, bool owned);
+    ~Message();
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+
+    // The next argument, when it is of that type.
+    std::optional<std::string> readString();
+    std::optional<std::int32_t> readInt32();
+    std::optional<bool> readBool();
+    [[nodiscard]] std::string sender() const;
+    [[nodiscard]] bool isCall(const char* interface, const char* member) const;
+    // Replies to a method call: nothing, or the error.
+    void reply();
+    void replyError(const char* name, const char* text);
+
+private:
+    const Api& api_;
+    sd_bus_message* message_;
+    bool owned_;
+};
+
+// What a method call answered: the reply, else the error's name.
+struct CallResult {
+    std::unique_ptr<Message> reply;
+    std::string error;
+};
+
+class SessionBus {
+public:
+    // Null when libsystemd is missing or no session bus answers.
+    static std::unique_ptr<SessionBus> open();
+    ~SessionBus();
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    [[nodiscard]] std::string uniqueName() const;
+    [[nodiscard]] int fd() const;
+
+    // A method call that waits for its reply (at most the bus's call timeout, 2 s). Arguments
+    // are strings or nothing: what the probe sends.
+    CallResult call(const char* destination, const char* path, const char* interface,
+                    const char* member);
+    CallResult call(const char* destination, const char* path, const char* interface,
+                    const char* member, const std::string& argument);
+    CallResult call(const char* destination, const char* path, const char* interface,
+                    const char* member, const std::string& first, const std::string& second);
+
+    // The unique name that owns a well-known name; absent when none does.
+    std::optional<std::string> nameOwner(const char* name);
+
+    // Method calls to the path go to the handler, which replies; true when it took the call.
+    bool serve(const char* path, std::function<bool(Message&)> handler);
+    // Signals that match the rule go to the handler.
+    bool watch(const std::string& rule, std::function<void(Message&)> handler);
+
+    // Handles everything that arrived and writes what is queued; true when it did something.
+    // Sets lost() when the bus has gone.
+    bool process();
+    [[nodiscard]] bool lost() const { return lost_; }
+
+private:
+    SessionBus(const Api& api, sd_bus* bus);
+
+    struct Handler;
+    const Api& api_;
+    sd_bus* bus_;
+    std::vector<std::unique_ptr<Handler>> handlers_;
+    bool lost_ = false;
+};
+
+} // namespace platform::dbus

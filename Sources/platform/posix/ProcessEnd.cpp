@@ -1,0 +1,89 @@
+#include "ProcessEnd.hpp"
+
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct EndWork {
+    std::mutex mutex;
+    std::vector<std::function<void()>> work;
+    bool ran = false;
+};
+
+EndWork& endWork() {
+    static EndWork shared;
+    return shared;
+}
+
+sigset_t terminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
+// Dies of the signal as if it had never been caught, so the parent sees the same status.
+[[noreturn]] void dieOf(int signal) {
+    (void)std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    (void)::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    (void)std::raise(signal);
+    std::_Exit(128 + signal);
+}
+
+} // namespace
+
+void atProcessEnd(std::function<void()> work) {
+    EndWork& shared = endWork();
+    std::lock_guard lock(shared.mutex);
+    shared.work.push_back(std::move(work));
+}
+
+void runProcessEndWork() {
+    EndWork& shared = endWork();
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (shared.ran) {
+            return;
+        }
+        shared.ran = true;
+        work = std::move(shared.work);
+    }
+    for (auto& step : work) {
+        step();
+    }
+}
+
+void endProcess(int status) {
+    runProcessEndWork();
+    std::_Exit(status);
+}
+
+void endThroughProcessEndOnSignals() {
+    sigset_t blocked = terminationSignals();
+    // A write to a closed pipe then fails with EPIPE, which the writer turns into endProcess.
+    sigaddset(&blocked, SIGPIPE);
+    (void)::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    std::thread([] {
+        const sigset_t waited = terminationSignals();
+        int signal = 0;
+        while (::sigwait(&waited, &signal) != 0) {
+        }
+        runProcessEndWork();
+        dieOf(signal);
+    }).detach();
+}
+
+} // namespace platform

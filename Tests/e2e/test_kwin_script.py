@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""What the KWin source does beyond the focus cases: its script lives exactly as long as the
+probe (whichever way the probe ends, and a crashed probe's script goes at the next start), it
+survives KWin restarting, and nobody but KWin can report windows to it.
+Usage: test_kwin_script.py PROBE X11_TEST_CLIENT HELPER_SCRIPT"""
+import os
+import signal
+import subprocess
+import sys
+import unittest
+
+import desktops
+from lines import Lines
+
+PROBE, CLIENT, SCRIPT = sys.argv[1:4]
+del sys.argv[1:4]
+
+
+def script_name(process):
+    return f"orvel-probe-{process.pid}"
+
+
+class KWinScript(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = desktops.start("kwin", SCRIPT, CLIENT)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.stop()
+
+    def setUp(self):
+        self.processes = []
+
+    def tearDown(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+            for stream in (process.stdin, process.stdout, process.stderr):
+                if stream:
+                    stream.close()
+        self.desktop.end_windows()
+
+    def probe(self, *flags):
+        process = subprocess.Popen([PROBE, *flags], env=self.desktop.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.processes.append(process)
+        lines = Lines(process)
+        lines.wait_for(lambda e: e["type"] == "status")
+        return process, lines
+
+    def test_the_script_goes_however_the_probe_ends(self):
+        self.desktop.app("org.example.Alpha").window("Alpha one").focus()
+        ends = {
+            "end of input": lambda p: p.stdin.close(),
+            "SIGTERM": lambda p: p.send_signal(signal.SIGTERM),
+            "SIGINT": lambda p: p.send_signal(signal.SIGINT),
+            "standard output closed": lambda p: (p.stdout.close(), p.stdin.close()),
+        }
+        for how, ending in ends.items():
+            with self.subTest(how=how):
+                process, lines = self.probe("--exit-on-stdin-eof")
+                lines.wait_for(lambda e: e.get("title") == "Alpha one")
+                self.assertTrue(self.desktop.script_loaded(script_name(process)))
+                ending(process)
+                process.wait(timeout=5)
+                self.assertFalse(self.desktop.script_loaded(script_name(process)))
+                if how.startswith("SIG"):
+                    # The parent still sees the signal it sent.
+                    self.assertEqual(process.returncode, -getattr(signal, how))
+        once = subprocess.run([PROBE, "--once"], env=self.desktop.env, capture_output=True,
+                              timeout=10)
+        self.assertEqual(once.returncode, 0)
+        self.assertEqual(os.listdir(os.path.join(self.desktop.env["XDG_RUNTIME_DIR"],
+                                                 "orvel-probe")), [])
+
+    def test_a_crashed_probes_script_goes_at_the_next_start(self):
+        crashed, lines = self.probe()
+        crashed.kill()
+        crashed.wait()
+        self.assertTrue(self.desktop.script_loaded(script_name(crashed)))
+        self.probe()
+        self.assertFalse(self.desktop.script_loaded(script_name(crashed)))
+
+    def test_kwin_restarting_under_the_probe(self):
+        self.desktop.app("org.example.Alpha").window("Alpha one").focus()
+        process, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Alpha one")
+        self.desktop.restart()
+        self.desktop.app("org.example.Beta").window("Beta one").focus()
+        event = lines.wait_for(lambda e: e.get("title") == "Beta one", timeout=15)
+        self.assertEqual(event["bundleId"], "org.example.Beta")
+        self.assertIsNone(process.poll())
+        self.assertTrue(self.desktop.script_loaded(script_name(process)))
+
+    def test_kwin_gone_for_good_ends_the_probe(self):
+        desktop = desktops.start("kwin", SCRIPT, CLIENT)
+        try:
+            process = subprocess.Popen([PROBE], env=desktop.env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+            Lines(process).wait_for(lambda e: e["type"] == "status")
+            os.kill(int(desktop.pids["KWIN_PID"]), signal.SIGKILL)  # the bus stays
+            _, err = process.communicate(timeout=10)
+        finally:
+            desktop.stop()
+        self.assertEqual((process.returncode, err.decode()),
+                         (0, "orvel-probe: Verbindung zu KWin verloren\n"))
+
+    def test_only_kwin_may_report(self):
+        self.desktop.app("org.example.Alpha").window("Alpha one").focus()
+        process, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Alpha one")
+        forged = '{"window":{"id":"x","app":"org.example.Forged","caption":"Forged","pid":1}}'
+        names = subprocess.run(["busctl", "--user", "--no-pager", "--no-legend", "list"],
+                               env=self.desktop.env, capture_output=True, text=True).stdout
+        unique = next((fields[0] for fields in map(str.split, names.splitlines())
+                       if fields[0].startswith(":") and fields[1] == str(process.pid)), None)
+        self.assertIsNotNone(unique, names)
+        result = subprocess.run(["gdbus", "call", "--session", "-d", unique, "-o",
+                                 "/org/orvel/Probe", "-m", "org.orvel.Probe.Report", forged],
+                                env=self.desktop.env, capture_output=True, text=True)
+        self.assertIn("AccessDenied", result.stderr)
+        self.assertEqual(lines.quiet_for(0.5), [])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
