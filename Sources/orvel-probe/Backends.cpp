@@ -14,7 +14,7 @@
 #include "ForeignToplevelSource.hpp"
 #endif
 #if defined(ORVEL_BACKEND_KWIN)
-#include "KWinScriptSource.hpp"
+#include "KWinScript.hpp"
 #endif
 #if defined(ORVEL_BACKEND_X11)
 #include "X11WindowSource.hpp"
@@ -76,7 +76,7 @@ bool kwinNamed() {
 }
 
 std::unique_ptr<platform::Desktop> kwin(const DesktopOptions& options) {
-    return on(platform::kwin::KWinScriptSource::connect(options.elementTree));
+    return on(platform::kwin::KWinScript::connect(options.elementTree));
 }
 #endif
 

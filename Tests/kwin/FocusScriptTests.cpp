@@ -1,4 +1,5 @@
 #include "FocusScript.hpp"
+#include "WindowReport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,13 @@ TEST(FocusScript, NamesTheProbesUniqueNameAndNothingElse) {
     }
 }
 
-TEST(FocusReport, ReadsAWindow) {
+} // namespace
+} // namespace platform::kwin
+
+namespace platform::dbus {
+namespace {
+
+TEST(WindowReport, ReadsAWindow) {
     const auto report = parseReport(
         R"({"window":{"id":"{5b2}","app":"org.kde.dolphin","caption":"Home — Dolphin","pid":77}})");
     ASSERT_TRUE(report && report->window);
@@ -26,7 +33,7 @@ TEST(FocusReport, ReadsAWindow) {
     EXPECT_EQ(report->window->pid, 77);
 }
 
-TEST(FocusReport, ReadsNoWindowAndAnUnknownPid) {
+TEST(WindowReport, ReadsNoWindowAndAnUnknownPid) {
     const auto none = parseReport(R"({"window":null})");
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->window);
@@ -35,7 +42,7 @@ TEST(FocusReport, ReadsNoWindowAndAnUnknownPid) {
     EXPECT_EQ(withoutPid->window->pid, 0);
 }
 
-TEST(FocusReport, RefusesWhatIsNotAReport) {
+TEST(WindowReport, RefusesWhatIsNotAReport) {
     for (const char* text : {
              "",
              "null",
@@ -55,4 +62,4 @@ TEST(FocusReport, RefusesWhatIsNotAReport) {
 }
 
 } // namespace
-} // namespace platform::kwin
+} // namespace platform::dbus
