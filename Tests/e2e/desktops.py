@@ -489,7 +489,9 @@ class KWinSession:
         loaded = self.call("/Scripting", "org.kde.kwin.Scripting", "loadScript", path, name)
         script_id = loaded.strip("(),") if loaded else "-1"
         assert script_id.isdigit(), f"KWin did not load a test script: {loaded}"
+        # KWin 5 may give the number of another loaded script: start() runs ours anyway.
         self.call(f"/{script_id}", "org.kde.kwin.Script", "run")
+        self.call("/Scripting", "org.kde.kwin.Scripting", "start")
         self.call("/Scripting", "org.kde.kwin.Scripting", "unloadScript", name)
 
     def ask(self, expression):

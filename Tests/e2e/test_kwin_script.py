@@ -83,6 +83,24 @@ class KWinScript(unittest.TestCase):
         self.probe()
         self.assertFalse(self.desktop.script_loaded(script_name(crashed)))
 
+    def test_a_script_number_that_another_script_holds(self):
+        # KWin 5 numbers a script by how many are loaded: with one of two unloaded, the next
+        # script gets the number (and the D-Bus path) of the other.
+        path = os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], "idle.js")
+        with open(path, "w") as handle:
+            handle.write("var idle = true;\n")
+        for name in ("orvel-test-first", "orvel-test-second"):
+            self.desktop.call("/Scripting", "org.kde.kwin.Scripting", "loadScript", path, name)
+            self.addCleanup(self.desktop.call, "/Scripting", "org.kde.kwin.Scripting",
+                            "unloadScript", name)
+        self.desktop.call("/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+                          "orvel-test-first")
+        self.desktop.app("org.example.Alpha").window("Alpha one").focus()
+        once = subprocess.run([PROBE, "--once"], env=self.desktop.env, capture_output=True,
+                              timeout=10)
+        self.assertEqual(once.stderr, b"")
+        self.assertIn(b'"title":"Alpha one"', once.stdout)
+
     def test_kwin_restarting_under_the_probe(self):
         self.desktop.app("org.example.Alpha").window("Alpha one").focus()
         process, lines = self.probe()

@@ -1,0 +1,65 @@
+// The least a program can do with the probe's KWin script: load the same script under its own
+// bus name and print one word per report, with no parsing, no identity and no JSON. Linked
+// against libsystemd directly. Its script stays loaded when it is killed; the benchmark unloads
+// it by name (orvel-bare-<pid>).
+#include "FocusScript.hpp"
+
+#include <cstdio>
+#include <string>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+namespace {
+
+int report(sd_bus_message* call, void*, sd_bus_error*) {
+    std::fputs("focus\n", stdout);
+    std::fflush(stdout);
+    return sd_bus_reply_method_return(call, nullptr);
+}
+
+const sd_bus_vtable vtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("Report", "s", "", report, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END,
+};
+
+} // namespace
+
+int main() {
+    sd_bus* bus = nullptr;
+    const char* unique = nullptr;
+    if (sd_bus_open_user(&bus) < 0 || sd_bus_get_unique_name(bus, &unique) < 0) {
+        return 1;
+    }
+    const auto script = platform::kwin::focusScript(unique);
+    const std::string path = "/tmp/orvel-bare-" + std::to_string(getpid()) + ".js";
+    const std::string name = "orvel-bare-" + std::to_string(getpid());
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!script || file == nullptr) {
+        return 1;
+    }
+    std::fputs(script->c_str(), file);
+    std::fclose(file);
+    if (sd_bus_add_object_vtable(bus, nullptr, "/org/orvel/Probe", "org.orvel.Probe", vtable,
+                                 nullptr) < 0) {
+        return 1;
+    }
+    sd_bus_message* reply = nullptr;
+    int id = -1;
+    if (sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                           "loadScript", nullptr, &reply, "ss", path.c_str(), name.c_str()) < 0 ||
+        sd_bus_message_read(reply, "i", &id) < 0 || id < 0) {
+        return 1;
+    }
+    sd_bus_message_unref(reply);
+    const std::string object = "/" + std::to_string(id);
+    // As the probe does: the number may name another script, start() runs ours in any case.
+    (void)sd_bus_call_method(bus, "org.kde.KWin", object.c_str(), "org.kde.kwin.Script", "run",
+                             nullptr, nullptr, "");
+    (void)sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start",
+                             nullptr, nullptr, "");
+    while (sd_bus_process(bus, nullptr) >= 0) {
+        (void)sd_bus_wait(bus, UINT64_MAX);
+    }
+    return 0;
+}
