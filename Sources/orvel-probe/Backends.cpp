@@ -16,6 +16,9 @@
 #if defined(ORVEL_BACKEND_KWIN)
 #include "KWinScript.hpp"
 #endif
+#if defined(ORVEL_BACKEND_GNOME)
+#include "ShellExtension.hpp"
+#endif
 #if defined(ORVEL_BACKEND_X11)
 #include "X11WindowSource.hpp"
 #endif
@@ -33,6 +36,11 @@ bool always() {
 bool environmentNames(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
+}
+
+// The Wayland desktops; on X11 the X11 source sees every window already.
+[[maybe_unused]] bool waylandNamed() {
+    return environmentNames("WAYLAND_DISPLAY");
 }
 
 #if defined(ORVEL_BACKEND_MACOS)
@@ -60,23 +68,26 @@ std::unique_ptr<platform::Desktop> sway(const DesktopOptions& options) {
 #endif
 
 #if defined(ORVEL_BACKEND_WLROOTS)
-bool waylandNamed() {
-    return environmentNames("WAYLAND_DISPLAY");
-}
-
 std::unique_ptr<platform::Desktop> wlroots(const DesktopOptions& options) {
     return on(platform::wlroots::ForeignToplevelSource::connect(options.elementTree));
 }
 #endif
 
 #if defined(ORVEL_BACKEND_KWIN)
-// Plasma runs on Wayland; on X11 the X11 source sees every window already.
-bool kwinNamed() {
-    return environmentNames("WAYLAND_DISPLAY");
-}
-
 std::unique_ptr<platform::Desktop> kwin(const DesktopOptions& options) {
     return on(platform::kwin::KWinScript::connect(options.elementTree));
+}
+#endif
+
+#if defined(ORVEL_BACKEND_GNOME)
+std::unique_ptr<platform::Desktop> gnome(const DesktopOptions& options) {
+    auto connection = platform::gnome::ShellExtension::connect(options.elementTree);
+    if (connection.extensionMissing && options.errors != nullptr) {
+        log(*options.errors, "GNOME Shell ohne die Erweiterung orvel-probe@orvel: einrichten mit "
+                             "install-gnome-extension.sh aus orvel-probe, wirksam ab der "
+                             "nächsten Anmeldung");
+    }
+    return on(std::move(connection.source));
 }
 #endif
 
@@ -102,7 +113,11 @@ constexpr Backend table[] = {
      "keine Wayland-Verbindung mit zwlr_foreign_toplevel_manager_v1", false},
 #endif
 #if defined(ORVEL_BACKEND_KWIN)
-    {"kwin", &kwinNamed, &kwin, "keine Verbindung zu KWin über den Sitzungsbus", false},
+    {"kwin", &waylandNamed, &kwin, "keine Verbindung zu KWin über den Sitzungsbus", false},
+#endif
+#if defined(ORVEL_BACKEND_GNOME)
+    {"gnome", &waylandNamed, &gnome,
+     "keine Verbindung zur GNOME-Shell-Erweiterung über den Sitzungsbus", false},
 #endif
 #if defined(ORVEL_BACKEND_X11)
     {"x11", &always, &x11, "keine Verbindung zum X-Server", true},
@@ -117,8 +132,10 @@ std::span<const Backend> backends() {
 }
 
 std::unique_ptr<platform::Desktop> chooseDesktop(std::string_view forced,
-                                                 const DesktopOptions& options,
+                                                 const DesktopOptions& asked,
                                                  platform::StandardStreams& errors) {
+    DesktopOptions options = asked;
+    options.errors = &errors;
     if (!forced.empty()) {
         for (const Backend& backend : table) {
             if (backend.name != forced) {

@@ -12,6 +12,8 @@ namespace probe {
 
 struct DesktopOptions {
     bool elementTree = false; // the window dump reads the accessibility tree
+    // Where a desktop says what the user can do about it (set by chooseDesktop).
+    platform::StandardStreams* errors = nullptr;
 };
 
 struct Backend {

@@ -4,6 +4,7 @@ seen through the wlroots foreign-toplevel protocol with the IPC socket hidden.
 
 A session opens applications; an application opens windows; a window can be focused, retitled
 and closed. Titles are unique within a test: windows are found by them."""
+import ast
 import itertools
 import json
 import os
@@ -574,9 +575,123 @@ class KWinSession:
         subprocess.run([self.script, "stop", self.state], check=False)
 
 
+# GNOME Shell, headless; windows as on KWin (GTK on Wayland, the X test client on XWayland).
+# The tests' own driver extension stands in for the user.
+
+class GnomeApp(KWinApp):
+    def __init__(self, session, app_id, native):
+        if not native:
+            state = session.state()
+            session.env["DISPLAY"] = state["display"]
+            if state["xauthority"]:
+                session.env["XAUTHORITY"] = state["xauthority"]
+        super().__init__(session, app_id, native)
+
+
+class GnomeSession:
+    """gnome-shell --headless as root, with buses and a home of its own; the probe's extension
+    is installed and enabled before the Shell starts."""
+    name = "gnome"
+    has_pids = True
+    gone_message = "orvel-probe: Verbindung zu GNOME Shell verloren\n"
+
+    def __init__(self, script, client, *options):
+        self.script, self.client = script, client
+        self.gtk_client = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                       "gtk_test_client.py")
+        self.state_file = tempfile.mktemp(prefix="orvel-gnome-state-")
+        subprocess.run([script, "start", self.state_file, "--with-test-driver", *options],
+                       check=True)
+        self.env = dict(os.environ)
+        for name in ("SWAYSOCK", "I3SOCK", "DISPLAY"):
+            self.env.pop(name, None)
+        self.pids = read_state(self.state_file, self.env)
+        self.ends = []
+
+    def driver(self, method, *args):
+        result = subprocess.run(["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o",
+                                 "/org/orvel/TestDriver", "-m", f"org.orvel.TestDriver.{method}",
+                                 *args], env=self.env, capture_output=True, text=True,
+                                timeout=10)
+        assert result.returncode == 0, result.stderr
+        return result.stdout.strip()
+
+    def state(self):
+        return json.loads(ast.literal_eval(self.driver("State"))[0])  # ('{...}',)
+
+    def has_window(self, title):
+        return title in self.state()["titles"]
+
+    def activate(self, titles):
+        """Activates the windows one after the other; waits until the last has the focus, which
+        the Shell may still hand to a window that is only now being mapped."""
+        def focused():
+            self.driver("ActivateAll", json.dumps(titles))
+            return self.state()["focused"] == titles[-1]
+        wait_until(focused, f"the focus on {titles[-1]!r}")
+
+    def app(self, app_id, native=True):
+        return GnomeApp(self, app_id, native)
+
+    def probe_command(self, probe, *flags):
+        return [probe, *flags]
+
+    def enable_accessibility(self):
+        enable_accessibility(self.env)
+
+    def user_folder(self):
+        folder = tempfile.mkdtemp(prefix="orvel-user-")
+        os.chmod(folder, 0o755)
+        return folder
+
+    def browser_options(self, home):
+        return {"launcher": ["env", f"HOME={home}", "MOZ_ENABLE_WAYLAND=1"], "owner": None}
+
+    def focus_title(self, title):
+        wait_until(lambda: self.has_window(title), f"a window titled {title!r}", timeout=30)
+        self.activate([title])
+
+    def gtk_dialog(self, title):
+        env = dict(self.env, GTK_A11Y="atspi", NO_AT_BRIDGE="0", GDK_BACKEND="wayland")
+        dialog = spawn(["zenity", "--question", f"--title={title}", "--text=Fokussiert?"],
+                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ends.append(lambda: end(dialog))
+        self.focus_title(title)
+
+    def switch_rapidly(self, windows, count):
+        self.activate([windows[i % len(windows)].title for i in range(count)])
+
+    def show_empty_workspace(self, empty=True):
+        self.driver("ShowWorkspace", "1" if empty else "0")
+
+    def focused_title(self):
+        return self.state()["focused"]
+
+    def end_windows(self):
+        while self.ends:
+            self.ends.pop()()
+        wait_until(lambda: not self.state()["titles"], "no windows left")
+
+    def go_away(self):
+        # A session ends with its bus: the Shell and the bus go together.
+        for key in ("SHELL_PID", "BUS_PID"):
+            try:
+                os.kill(int(self.pids[key]), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    def stop(self):
+        for end_one in reversed(self.ends):
+            end_one()
+        self.ends = []
+        subprocess.run([self.script, "stop", self.state_file], check=False)
+
+
 def start(desktop, script, client):
     if desktop == "x11":
         return X11Session(script, client)
     if desktop == "kwin":
         return KWinSession(script, client)
+    if desktop == "gnome":
+        return GnomeSession(script, client)
     return SwaySession(script, client, desktop)

@@ -2,7 +2,8 @@
 """The focus cases every desktop must pass, run end to end against one desktop.
 Usage: test_focus_cases.py DESKTOP PROBE X11_TEST_CLIENT HELPER_SCRIPT
 DESKTOP is x11 (Xvfb and openbox), ipc (sway through its socket), wlroots (the same sway
-through the foreign-toplevel protocol) or kwin (KWin through the probe's script)."""
+through the foreign-toplevel protocol), kwin (KWin through the probe's script) or gnome (GNOME
+Shell through the probe's extension)."""
 import json
 import os
 import signal

@@ -1,0 +1,66 @@
+// For the end-to-end tests only, on a throwaway headless GNOME Shell: what a user's clicks and
+// eyes would do, over D-Bus (GNOME Shell offers no command line for it).
+/* exported init */
+const {Gio, GLib} = imports.gi;
+
+const XML = `<node>
+  <interface name="org.orvel.TestDriver">
+    <method name="Activate"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
+    <method name="ActivateAll"><arg type="as" direction="in"/></method>
+    <method name="State"><arg type="s" direction="out"/></method>
+    <method name="ShowWorkspace"><arg type="i" direction="in"/></method>
+  </interface>
+</node>`;
+
+function windows() {
+    return global.get_window_actors().map(actor => actor.meta_window)
+        .filter(w => w.get_window_type() === 0 || w.get_window_type() === 3); // normal, dialog
+}
+
+class Driver {
+    Activate(title) {
+        const window = windows().find(w => w.get_title() === title);
+        if (!window)
+            return false;
+        window.activate(global.get_current_time());
+        return true;
+    }
+
+    ActivateAll(titles) {
+        for (const title of titles)
+            this.Activate(title);
+    }
+
+    // The focused window's title (null when none), the titles of all windows, and XWayland's
+    // display and its key; as ASCII, so that gdbus prints it as it is.
+    State() {
+        const focused = global.display.focus_window;
+        return JSON.stringify({
+            focused: focused ? focused.get_title() : null,
+            titles: windows().map(w => w.get_title()),
+            display: GLib.getenv('DISPLAY'),
+            xauthority: GLib.getenv('XAUTHORITY'),
+        }).replace(/[\u007f-\uffff]/g, c => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
+    }
+
+    ShowWorkspace(index) {
+        const manager = global.workspace_manager;
+        while (manager.get_n_workspaces() <= index)
+            manager.append_new_workspace(false, global.get_current_time());
+        manager.get_workspace_by_index(index).activate(global.get_current_time());
+    }
+}
+
+function init() {
+    let exported = null;
+    return {
+        enable() {
+            exported = Gio.DBusExportedObject.wrapJSObject(XML, new Driver());
+            exported.export(Gio.DBus.session, '/org/orvel/TestDriver');
+        },
+        disable() {
+            exported.unexport();
+            exported = null;
+        },
+    };
+}

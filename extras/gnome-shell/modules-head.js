@@ -1,0 +1,5 @@
+// orvel-probe: reports the focused window to the probes that ask for it (GNOME 45 and later).
+import Gio from 'gi://Gio';
+import GLib from 'gi://GLib';
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+

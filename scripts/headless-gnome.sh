@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# A throwaway headless GNOME Shell (Wayland, XWayland on demand) with session and system buses
+# of its own (the Shell will not start without a system bus), as root, in a home of its own.
+# The probe's extension is installed and enabled there before the Shell starts, since the
+# Shell loads extensions only then; with --with-test-driver the tests' driver extension too.
+#
+#   scripts/headless-gnome.sh start STATEFILE [--with-test-driver] [--without-extension]
+#   scripts/headless-gnome.sh stop STATEFILE
+#
+# STATEFILE is a shell fragment with WAYLAND_DISPLAY, XDG_RUNTIME_DIR, HOME,
+# DBUS_SESSION_BUS_ADDRESS, SHELL_LOG and the pids, for `source`.
+set -euo pipefail
+
+command="${1:?start or stop}"
+state="${2:?state file}"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+kill_and_wait() {
+    local pid="$1"
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
+    kill -9 "$pid" 2>/dev/null || true
+}
+
+stop() {
+    [ -f "$state" ] || return 0
+    # shellcheck disable=SC1090
+    source "$state"
+    kill_and_wait "${SHELL_PID:-}"
+    kill_and_wait "${BUS_PID:-}"
+    kill_and_wait "${SYSTEM_BUS_PID:-}"
+    local pid
+    for pid in $(pgrep -f . || true); do
+        [ "$pid" != "$$" ] || continue
+        if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null |
+            grep -qxF "XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/nonexistent}"; then
+            kill -9 "$pid" 2>/dev/null || true
+        fi
+    done
+    rm -rf "${XDG_RUNTIME_DIR:-/nonexistent}" "${XDG_RUNTIME_DIR:-/nonexistent}.log"
+    rm -f "$state"
+}
+
+start() {
+    local driver=no extension=yes
+    for option in "$@"; do
+        case "$option" in
+        --with-test-driver) driver=yes ;;
+        --without-extension) extension=no ;;
+        esac
+    done
+    mkdir -p -m 1777 /tmp/.X11-unix
+    XDG_RUNTIME_DIR="$(mktemp -d /tmp/orvel-gnome-XXXXXX)"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    HOME="$XDG_RUNTIME_DIR/home"
+    mkdir -p "$HOME"
+    export XDG_RUNTIME_DIR HOME
+    local system session
+    system="$(env -i PATH=/usr/bin:/bin dbus-daemon --session --fork \
+        --address="unix:path=$XDG_RUNTIME_DIR/system-bus" --print-address=1 --print-pid=1)"
+    session="$(env -i PATH=/usr/bin:/bin HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+        dbus-daemon --session --fork --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+        --print-address=1 --print-pid=1)"
+    DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$session")"
+    export DBUS_SESSION_BUS_ADDRESS
+    {
+        echo "export XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"
+        echo "export HOME=$HOME"
+        echo "export DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
+        echo "export WAYLAND_DISPLAY=gnome-0"
+        echo "SYSTEM_BUS_PID=$(sed -n 2p <<<"$system")"
+        echo "BUS_PID=$(sed -n 2p <<<"$session")"
+        echo "SHELL_LOG=$XDG_RUNTIME_DIR.log"
+    } >"$state"
+    if [ "$extension" = yes ]; then
+        "$here/install-gnome-extension.sh" >/dev/null
+    fi
+    if [ "$driver" = yes ]; then
+        local extensions="$HOME/.local/share/gnome-shell/extensions"
+        mkdir -p "$extensions"
+        cp -r "$here/../Tests/e2e/gnome-test-driver" "$extensions/orvel-test-driver@orvel"
+        local enabled
+        enabled="$(gsettings get org.gnome.shell enabled-extensions | sed 's/^@as //')"
+        enabled="$(python3 -c 'import ast, sys; print(ast.literal_eval(sys.argv[1] or "[]") + ["orvel-test-driver@orvel"])' "$enabled")"
+        gsettings set org.gnome.shell enabled-extensions "$enabled"
+        gsettings set org.gnome.shell disable-user-extensions false
+    fi
+    env DBUS_SYSTEM_BUS_ADDRESS="$(sed -n 1p <<<"$system")" LANG=C.UTF-8 \
+        gnome-shell --headless --wayland --virtual-monitor 1280x800 --wayland-display gnome-0 \
+        >"$XDG_RUNTIME_DIR.log" 2>&1 &
+    local pid=$!
+    echo "SHELL_PID=$pid" >>"$state"
+    for _ in $(seq 400); do
+        if grep -q "GNOME Shell started" "$XDG_RUNTIME_DIR.log" 2>/dev/null &&
+            busctl --user --no-pager status org.gnome.Shell >/dev/null 2>&1; then
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "GNOME Shell did not start:" >&2
+    tail -n 30 "$XDG_RUNTIME_DIR.log" >&2 || true
+    stop
+    exit 1
+}
+
+case "$command" in
+start) shift 2; start "$@" ;;
+stop) stop ;;
+*) echo "usage: $0 start|stop STATEFILE [options]" >&2; exit 2 ;;
+esac
