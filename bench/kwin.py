@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Measures the probe's KWin source on a headless KWin 5.27, side by side in one run with a bare
-receiver of the same script's calls (bench/peers/bare_kwin_receiver.cpp). Not a pass/fail test.
+receiver of the same script's calls (bench/peers/bare_report_receiver.cpp). Not a pass/fail test.
 
   switch latency  from a setCurrentDesktop call on an open bus connection (two desktops, one
                   GTK window on each) to the subject's line, over N switches (median and p90)
@@ -23,7 +23,7 @@ from wayland import switch_latency
 import desktops  # beside the tests; headless puts them on the path
 
 BUILD = os.path.join(ROOT, "build/default")
-BARE = os.path.join(BUILD, "bench/peers/bare-kwin-receiver")
+BARE = os.path.join(BUILD, "bench/peers/bare-report-receiver")
 KWIN = os.path.join(ROOT, "scripts/headless-kwin.sh")
 
 
@@ -46,7 +46,7 @@ def main():
     parser.add_argument("--switches", type=int, default=100)
     parser.add_argument("--idle-seconds", type=float, default=30)
     args = parser.parse_args()
-    subprocess.run(["cmake", "--build", BUILD, "--target", "orvel-probe", "bare-kwin-receiver"],
+    subprocess.run(["cmake", "--build", BUILD, "--target", "orvel-probe", "bare-report-receiver"],
                    check=True, stdout=subprocess.DEVNULL)
 
     session = desktops.KWinSession(KWIN, CLIENT)
@@ -72,7 +72,7 @@ def main():
 
         print(f"switch latency over {args.switches} switches (median / p90):")
         for name, argv in (("orvel-probe, KWin script", [PROBE]),
-                           ("bare receiver of the same script", [BARE])):
+                           ("bare receiver of the same script", [BARE, "kwin"])):
             samples = sorted(switch_latency(argv, env, Commands(), [Window(), Window()],
                                             args.switches))
             p90 = samples[int(len(samples) * 0.9) - 1] if samples else float("nan")

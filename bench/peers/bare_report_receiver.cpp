@@ -1,7 +1,8 @@
-// The least a program can do with the probe's KWin script: load the same script under its own
-// bus name and print one word per report, with no parsing, no identity and no JSON. Linked
-// against libsystemd directly. Its script stays loaded when it is killed; the benchmark unloads
-// it by name (orvel-bare-<pid>).
+// The least a program can do with the probe's helpers inside the compositor: ask the same KWin
+// script (kwin) or GNOME Shell extension (gnome) to report to its bus name, and print one word
+// per report, with no parsing, no identity and no JSON. Linked against libsystemd directly. A
+// KWin script stays loaded when the receiver is killed; the benchmark ends with its KWin.
+//   bare-report-receiver kwin|gnome
 #include "FocusScript.hpp"
 
 #include <cstdio>
@@ -23,33 +24,23 @@ const sd_bus_vtable vtable[] = {
     SD_BUS_VTABLE_END,
 };
 
-} // namespace
-
-int main() {
-    sd_bus* bus = nullptr;
-    const char* unique = nullptr;
-    if (sd_bus_open_user(&bus) < 0 || sd_bus_get_unique_name(bus, &unique) < 0) {
-        return 1;
-    }
+// Loads the script into KWin and runs it, as the probe does.
+bool loadKWinScript(sd_bus* bus, const char* unique) {
     const auto script = platform::kwin::focusScript(unique);
     const std::string path = "/tmp/orvel-bare-" + std::to_string(getpid()) + ".js";
     const std::string name = "orvel-bare-" + std::to_string(getpid());
     FILE* file = std::fopen(path.c_str(), "w");
     if (!script || file == nullptr) {
-        return 1;
+        return false;
     }
     std::fputs(script->c_str(), file);
     std::fclose(file);
-    if (sd_bus_add_object_vtable(bus, nullptr, "/org/orvel/Probe", "org.orvel.Probe", vtable,
-                                 nullptr) < 0) {
-        return 1;
-    }
     sd_bus_message* reply = nullptr;
     int id = -1;
     if (sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
                            "loadScript", nullptr, &reply, "ss", path.c_str(), name.c_str()) < 0 ||
         sd_bus_message_read(reply, "i", &id) < 0 || id < 0) {
-        return 1;
+        return false;
     }
     sd_bus_message_unref(reply);
     const std::string object = "/" + std::to_string(id);
@@ -58,6 +49,33 @@ int main() {
                              nullptr, nullptr, "");
     (void)sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start",
                              nullptr, nullptr, "");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string helper = argc > 1 ? argv[1] : "";
+    sd_bus* bus = nullptr;
+    const char* unique = nullptr;
+    if (sd_bus_open_user(&bus) < 0 || sd_bus_get_unique_name(bus, &unique) < 0 ||
+        sd_bus_add_object_vtable(bus, nullptr, "/org/orvel/Probe", "org.orvel.Probe", vtable,
+                                 nullptr) < 0) {
+        return 1;
+    }
+    if (helper == "kwin") {
+        if (!loadKWinScript(bus, unique)) {
+            return 1;
+        }
+    } else if (helper == "gnome") {
+        if (sd_bus_call_method(bus, "org.gnome.Shell", "/org/orvel/ProbeExtension",
+                               "org.orvel.ProbeExtension", "Subscribe", nullptr, nullptr, "") < 0) {
+            return 1;
+        }
+    } else {
+        std::fputs("usage: bare-report-receiver kwin|gnome\n", stderr);
+        return 2;
+    }
     while (sd_bus_process(bus, nullptr) >= 0) {
         (void)sd_bus_wait(bus, UINT64_MAX);
     }

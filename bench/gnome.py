@@ -1,0 +1,84 @@
+#!/usr/bin/python3
+"""Measures the probe's GNOME source on a headless GNOME Shell 43, side by side in one run with
+a bare receiver of the same extension's calls (bench/peers/bare_report_receiver.cpp). Not a
+pass/fail test.
+
+  switch latency  from an Activate call to the tests' driver extension, on an open bus
+                  connection, to the subject's line, over N switches between two GTK windows
+                  (median and p90)
+  idle cost       CPU seconds and system calls of the running probe while nothing changes
+  --once          mean wall time (hyperfine) and peak memory (GNU time) of one run
+
+Usage: bench/gnome.py [--switches N] [--idle-seconds S]
+Needs a default build (build/default), gnome-shell, python3-gi with GTK 3, hyperfine, strace
+and GNU time.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+
+from headless import CLIENT, PROBE, ROOT
+from measure import hyperfine, idle_cost, peak_kib
+from wayland import switch_latency
+
+import desktops  # beside the tests; headless puts them on the path
+
+BUILD = os.path.join(ROOT, "build/default")
+BARE = os.path.join(BUILD, "bench/peers/bare-report-receiver")
+GNOME = os.path.join(ROOT, "scripts/headless-gnome.sh")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--switches", type=int, default=100)
+    parser.add_argument("--idle-seconds", type=float, default=30)
+    args = parser.parse_args()
+    subprocess.run(["cmake", "--build", BUILD, "--target", "orvel-probe", "bare-report-receiver"],
+                   check=True, stdout=subprocess.DEVNULL)
+
+    session = desktops.GnomeSession(GNOME, CLIENT)
+    try:
+        env = session.env
+        session.app("org.example.Alpha").window("Alpha").focus()
+        session.app("org.example.Beta").window("Beta")
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
+        from gi.repository import Gio, GLib
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+        class Commands:  # what switch_latency calls: each switch activates the other window
+            titles = ["Alpha", "Beta"]
+            shown = 0
+
+            def run(self, _command):
+                Commands.shown = 1 - Commands.shown
+                bus.call_sync("org.gnome.Shell", "/org/orvel/TestDriver", "org.orvel.TestDriver",
+                              "Activate", GLib.Variant("(s)", (Commands.titles[Commands.shown],)),
+                              None, 0, -1, None)
+
+        class Window:
+            con_id = None
+
+        print(f"switch latency over {args.switches} switches (median / p90):")
+        for name, argv in (("orvel-probe, GNOME Shell extension", [PROBE]),
+                           ("bare receiver of the same extension", [BARE, "gnome"])):
+            samples = sorted(switch_latency(argv, env, Commands(), [Window(), Window()],
+                                            args.switches))
+            p90 = samples[int(len(samples) * 0.9) - 1] if samples else float("nan")
+            print(f"  {name:40} {statistics.median(samples):.2f} / {p90:.2f} ms"
+                  f" ({len(samples)} lines)")
+
+        print("--once (hyperfine mean; GNU time peak memory):")
+        mean = hyperfine(env, [f"{PROBE} --once"], runs=100)[0]
+        print(f"  {'orvel-probe --once, GNOME extension':40} {mean:.2f} ms, "
+              f"{peak_kib(env, [PROBE, '--once']) / 1024:.1f} MB")
+
+        print(f"idle for {args.idle_seconds:.0f} s:")
+        cpu, calls = idle_cost([PROBE], env, args.idle_seconds)
+        print(f"  {'GNOME extension source':40} {cpu:.3f} s CPU, {calls} system calls")
+    finally:
+        session.stop()
+
+
+if __name__ == "__main__":
+    main()
