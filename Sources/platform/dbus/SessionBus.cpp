@@ -193,7 +193,7 @@ CallResult finish(const Api& api, int status, sd_bus_message* reply, sd_bus_erro
 
 CallResult SessionBus::call(const char* destination, const char* path, const char* interface,
                             const char* member) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{nullptr, nullptr, 0};
     sd_bus_message* reply = nullptr;
     const int status =
         api_.callMethod(bus_, destination, path, interface, member, &error, &reply, nullptr);
@@ -202,7 +202,7 @@ CallResult SessionBus::call(const char* destination, const char* path, const cha
 
 CallResult SessionBus::call(const char* destination, const char* path, const char* interface,
                             const char* member, const std::string& argument) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{nullptr, nullptr, 0};
     sd_bus_message* reply = nullptr;
     const int status = api_.callMethod(bus_, destination, path, interface, member, &error, &reply,
                                        "s", argument.c_str());
@@ -212,7 +212,7 @@ CallResult SessionBus::call(const char* destination, const char* path, const cha
 CallResult SessionBus::call(const char* destination, const char* path, const char* interface,
                             const char* member, const std::string& first,
                             const std::string& second) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{nullptr, nullptr, 0};
     sd_bus_message* reply = nullptr;
     const int status = api_.callMethod(bus_, destination, path, interface, member, &error, &reply,
                                        "ss", first.c_str(), second.c_str());
