@@ -3,9 +3,10 @@
 # starts a throwaway headless desktop, whichever this machine has: X11 (Xvfb + openbox: two
 # xterms and a GTK dialog), else sway (two foot terminals and an XWayland xterm); it switches
 # between the windows and retitles them while the probe runs, then tears everything down.
-#   scripts/demo.sh [x11 | sway | wlroots | kwin]   the headless desktop to use; wlroots is
-#                                   sway read through the foreign-toplevel protocol, kwin is KDE
-#                                   Plasma's compositor read through the probe's KWin script
+#   scripts/demo.sh [x11 | sway | wlroots | kwin | gnome]   the headless desktop to use;
+#       wlroots is sway read through the foreign-toplevel protocol, kwin is KDE Plasma's
+#       compositor read through the probe's KWin script, gnome is GNOME Shell read through the
+#       probe's extension
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/demo-stream.sh
@@ -16,6 +17,7 @@ case "$desktop" in
 sway) exec scripts/demo-sway.sh ;;
 wlroots) exec scripts/demo-sway.sh wlroots ;;
 kwin) exec scripts/demo-kwin.sh ;;
+gnome) exec scripts/demo-gnome.sh ;;
 x11) ;;
 "")
     if [ -n "${WAYLAND_DISPLAY:-}${SWAYSOCK:-}" ] ||
@@ -29,7 +31,7 @@ x11) ;;
         exit 1
     fi
     ;;
-*) echo "usage: $0 [x11 | sway | wlroots | kwin]" >&2; exit 2 ;;
+*) echo "usage: $0 [x11 | sway | wlroots | kwin | gnome]" >&2; exit 2 ;;
 esac
 
 state="$(mktemp -u)"

@@ -11,7 +11,7 @@ packages=(
     libxcb1-dev libxcb-res0-dev libatspi2.0-dev libglib2.0-dev libwayland-dev libwayland-bin
     xvfb openbox xdotool x11-utils xterm dbus at-spi2-core zenity
     sway foot xwayland procps
-    kwin-wayland weston libsystemd-dev python3-gi gir1.2-gtk-3.0 gnome-shell
+    kwin-wayland libsystemd-dev python3-gi gir1.2-gtk-3.0 gnome-shell
     python3-pytest mypy dpkg-dev debootstrap
     firefox-esr chromium
     g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
