@@ -13,12 +13,10 @@ strace and GNU time.
 """
 import argparse
 import os
-import statistics
 import subprocess
 
 from headless import CLIENT, PROBE, ROOT
-from measure import hyperfine, idle_cost, peak_kib
-from wayland import switch_latency
+from reporting import measure
 
 import desktops  # beside the tests; headless puts them on the path
 
@@ -67,26 +65,9 @@ def main():
                 Commands.shown = 3 - Commands.shown
                 switcher.show(Commands.shown)
 
-        class Window:
-            con_id = None
-
-        print(f"switch latency over {args.switches} switches (median / p90):")
-        for name, argv in (("orvel-probe, KWin script", [PROBE]),
-                           ("bare receiver of the same script", [BARE, "kwin"])):
-            samples = sorted(switch_latency(argv, env, Commands(), [Window(), Window()],
-                                            args.switches))
-            p90 = samples[int(len(samples) * 0.9) - 1] if samples else float("nan")
-            print(f"  {name:40} {statistics.median(samples):.2f} / {p90:.2f} ms"
-                  f" ({len(samples)} lines)")
-
-        print("--once (hyperfine mean; GNU time peak memory):")
-        mean = hyperfine(env, [f"{PROBE} --once"], runs=100)[0]
-        print(f"  {'orvel-probe --once, KWin script':40} {mean:.2f} ms, "
-              f"{peak_kib(env, [PROBE, '--once']) / 1024:.1f} MB")
-
-        print(f"idle for {args.idle_seconds:.0f} s:")
-        cpu, calls = idle_cost([PROBE], env, args.idle_seconds)
-        print(f"  {'KWin script source':40} {cpu:.3f} s CPU, {calls} system calls")
+        subjects = [("orvel-probe, KWin script", [PROBE]),
+                    ("bare receiver of the same script", [BARE, "kwin"])]
+        measure(env, Commands(), subjects, "KWin script", args)
     finally:
         session.stop()
 

@@ -25,12 +25,6 @@ driver() { # method, arguments
     gdbus call --session -d org.gnome.Shell -o /org/orvel/TestDriver \
         -m "org.orvel.TestDriver.$1" "${@:2}"
 }
-# One GTK application per app id, driven through its standard input (Tests/e2e/gtk_test_client.py).
-gtk_app() { # app id, fifo
-    mkfifo "$2"
-    GDK_BACKEND=wayland /usr/bin/python3 Tests/e2e/gtk_test_client.py "$1" <"$2" >/dev/null &
-    pids+=($!)
-}
 gtk_app org.example.Editor "$XDG_RUNTIME_DIR/editor"
 gtk_app org.example.Viewer "$XDG_RUNTIME_DIR/viewer"
 exec 5>"$XDG_RUNTIME_DIR/editor" 6>"$XDG_RUNTIME_DIR/viewer"

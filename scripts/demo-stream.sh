@@ -24,3 +24,11 @@ end_stream() {
     wait "$probe_pid" || true
     probe_pid=""
 }
+
+# For the KWin and GNOME demos: one GTK application per app id, driven through its standard
+# input (Tests/e2e/gtk_test_client.py); its pid joins the caller's pids.
+gtk_app() { # app id, fifo
+    mkfifo "$2"
+    GDK_BACKEND=wayland /usr/bin/python3 Tests/e2e/gtk_test_client.py "$1" <"$2" >/dev/null &
+    pids+=($!)
+}

@@ -15,13 +15,8 @@ command="${1:?start or stop}"
 state="${2:?state file}"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-kill_and_wait() {
-    local pid="$1"
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
-    kill -9 "$pid" 2>/dev/null || true
-}
+# shellcheck source=scripts/session-processes.sh
+source "$(dirname "$0")/session-processes.sh"
 
 stop() {
     [ -f "$state" ] || return 0
@@ -30,14 +25,7 @@ stop() {
     kill_and_wait "${SHELL_PID:-}"
     kill_and_wait "${BUS_PID:-}"
     kill_and_wait "${SYSTEM_BUS_PID:-}"
-    local pid
-    for pid in $(pgrep -f . || true); do
-        [ "$pid" != "$$" ] || continue
-        if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null |
-            grep -qxF "XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/nonexistent}"; then
-            kill -9 "$pid" 2>/dev/null || true
-        fi
-    done
+    kill_session_processes "${XDG_RUNTIME_DIR:-/nonexistent}"
     rm -rf "${XDG_RUNTIME_DIR:-/nonexistent}" "${XDG_RUNTIME_DIR:-/nonexistent}.log"
     rm -f "$state"
 }

@@ -14,13 +14,8 @@ set -euo pipefail
 command="${1:?start, restart or stop}"
 state="${2:?state file}"
 
-kill_and_wait() {
-    local pid="$1"
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
-    kill -9 "$pid" 2>/dev/null || true
-}
+# shellcheck source=scripts/session-processes.sh
+source "$(dirname "$0")/session-processes.sh"
 
 # Starts KWin on the state's runtime folder and bus; waits until it owns its bus name and has
 # told its XWayland display to the program it starts.
@@ -53,15 +48,7 @@ stop() {
     source "$state"
     kill_and_wait "${KWIN_PID:-}"
     kill_and_wait "${BUS_PID:-}"
-    # What KWin started (XWayland, clients the tests ran) carries its runtime folder.
-    local pid
-    for pid in $(pgrep -f . || true); do
-        [ "$pid" != "$$" ] || continue
-        if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null |
-            grep -qxF "XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/nonexistent}"; then
-            kill -9 "$pid" 2>/dev/null || true
-        fi
-    done
+    kill_session_processes "${XDG_RUNTIME_DIR:-/nonexistent}"
     rm -rf "${XDG_RUNTIME_DIR:-/nonexistent}" "${XDG_RUNTIME_DIR:-/nonexistent}.log"
     rm -f "$state"
 }

@@ -408,10 +408,11 @@ class SwaySession:
         subprocess.run([self.script, "stop", self.state], check=False)
 
 
-# KWin, headless; its windows are GTK windows of our test client (native Wayland) or the X test
-# client (XWayland). KWin has no command line of its own: one-shot scripts stand in for it.
+# KWin and GNOME Shell, headless, as root with buses of their own; their windows are GTK windows
+# of our test client (native Wayland) or the X test client (XWayland). Neither has a command
+# line for windows: one-shot KWin scripts, and a driver extension in GNOME Shell, stand in.
 
-class KWinWindow:
+class GtkWindow:
     def __init__(self, app, title):
         self.session, self.client, self.title = app.session, app.client, title
         self.name = str(next(app.client.names))
@@ -429,44 +430,110 @@ class KWinWindow:
         self.client.send(f"close {self.name}")
 
 
-class KWinApp:
+class GtkApp:
     def __init__(self, session, app_id, native):
         self.session = session
         if native:
             command = ["env", "GDK_BACKEND=wayland", "/usr/bin/python3", session.gtk_client]
         else:
+            session.use_xwayland()
             command = [session.client]
         self.client = TestClient(command, session.env, app_id)
         session.ends.append(self.client.end)
 
     def window(self, title):
-        return KWinWindow(self, title)
+        return GtkWindow(self, title)
 
 
-class KWinSession:
-    """kwin_wayland --virtual as root, with a bus of its own; the probe finds it through
-    WAYLAND_DISPLAY and the bus."""
-    name = "kwin"
+class BusSession:
+    """What KWin and GNOME Shell sessions share: a helper script writes the state file, the
+    probe runs as root, and the session ends with its compositor and bus."""
     has_pids = True
-    gone_message = "orvel-probe: Verbindung zu KWin verloren\n"
+    compositor_pid = None  # the state file's key of the compositor's pid
 
-    def __init__(self, script, client):
+    def __init__(self, script, client, *options):
         self.script, self.client = script, client
         self.gtk_client = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                        "gtk_test_client.py")
-        self.state = tempfile.mktemp(prefix="orvel-kwin-state-")
-        subprocess.run([script, "start", self.state], check=True)
+        self.state_file = tempfile.mktemp(prefix=f"orvel-{self.name}-state-")
+        subprocess.run([script, "start", self.state_file, *options], check=True)
         self.env = dict(os.environ)
-        self.env.pop("SWAYSOCK", None)
-        self.env.pop("I3SOCK", None)
-        self.pids = read_state(self.state, self.env)
-        self.scripts = itertools.count()
+        for name in ("SWAYSOCK", "I3SOCK", "DISPLAY", "XAUTHORITY"):
+            self.env.pop(name, None)
+        self.pids = read_state(self.state_file, self.env)
         self.ends = []
+
+    def use_xwayland(self):
+        """Puts XWayland's display in the session's environment."""
+
+    def app(self, app_id, native=True):
+        return GtkApp(self, app_id, native)
+
+    def probe_command(self, probe, *flags):
+        return [probe, *flags]
+
+    def enable_accessibility(self):
+        enable_accessibility(self.env)
+
+    def user_folder(self):
+        folder = tempfile.mkdtemp(prefix="orvel-user-")
+        os.chmod(folder, 0o755)
+        return folder
+
+    def browser_options(self, home):
+        return {"launcher": ["env", f"HOME={home}", "MOZ_ENABLE_WAYLAND=1"], "owner": None}
+
+    def focus_title(self, title):
+        wait_until(lambda: self.has_window(title), f"a window titled {title!r}", timeout=30)
+        self.activate([title])
+
+    def gtk_dialog(self, title):
+        env = dict(self.env, GTK_A11Y="atspi", NO_AT_BRIDGE="0", GDK_BACKEND="wayland")
+        dialog = spawn(["zenity", "--question", f"--title={title}", "--text=Fokussiert?"],
+                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ends.append(lambda: end(dialog))
+        self.focus_title(title)
+
+    def switch_rapidly(self, windows, count):
+        self.activate([windows[i % len(windows)].title for i in range(count)])
+
+    def end_windows(self):
+        while self.ends:
+            self.ends.pop()()
+        wait_until(lambda: self.window_count() == 0, "no windows left")
+
+    def go_away(self):
+        # A session ends with its bus: the compositor and the bus go together.
+        for key in (self.compositor_pid, "BUS_PID"):
+            try:
+                os.kill(int(self.pids[key]), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    def stop(self):
+        for end_one in reversed(self.ends):
+            end_one()
+        self.ends = []
+        subprocess.run([self.script, "stop", self.state_file], check=False)
+
+
+class KWinSession(BusSession):
+    """kwin_wayland --virtual; the probe finds it through WAYLAND_DISPLAY and the bus."""
+    name = "kwin"
+    gone_message = "orvel-probe: Verbindung zu KWin verloren\n"
+    compositor_pid = "KWIN_PID"
+
+    def __init__(self, script, client):
+        super().__init__(script, client)
+        self.scripts = itertools.count()
+
+    def use_xwayland(self):
+        pass  # KWin tells its XWayland display in the state file
 
     def restart(self):
         """KWin ends and starts again on the same bus: its windows go with it."""
-        subprocess.run([self.script, "restart", self.state], check=True)
-        self.pids = read_state(self.state, self.env)
+        subprocess.run([self.script, "restart", self.state_file], check=True)
+        self.pids = read_state(self.state_file, self.env)
         while self.ends:
             self.ends.pop()()
 
@@ -510,6 +577,9 @@ class KWinSession:
     def has_window(self, title):
         return self.ask(f"workspace.clientList().some(c => c.caption === {json.dumps(title)})")
 
+    def window_count(self):
+        return self.ask("workspace.clientList().length")
+
     def activate(self, titles):
         """Activates the windows of these titles, one after the other, in one script."""
         self.run_script(f"""
@@ -518,95 +588,22 @@ class KWinSession:
             {json.dumps(titles)}.forEach(t => {{ if (byTitle[t]) workspace.activeClient = byTitle[t]; }});
         """)
 
-    def app(self, app_id, native=True):
-        return KWinApp(self, app_id, native)
-
-    def probe_command(self, probe, *flags):
-        return [probe, *flags]
-
-    def enable_accessibility(self):
-        enable_accessibility(self.env)
-
-    def user_folder(self):
-        folder = tempfile.mkdtemp(prefix="orvel-user-")
-        os.chmod(folder, 0o755)
-        return folder
-
-    def browser_options(self, home):
-        return {"launcher": ["env", f"HOME={home}", "MOZ_ENABLE_WAYLAND=1"], "owner": None}
-
-    def focus_title(self, title):
-        wait_until(lambda: self.has_window(title), f"a window titled {title!r}", timeout=30)
-        self.activate([title])
-
-    def gtk_dialog(self, title):
-        env = dict(self.env, GTK_A11Y="atspi", NO_AT_BRIDGE="0", GDK_BACKEND="wayland")
-        dialog = spawn(["zenity", "--question", f"--title={title}", "--text=Fokussiert?"],
-                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.ends.append(lambda: end(dialog))
-        self.focus_title(title)
-
-    def switch_rapidly(self, windows, count):
-        self.activate([windows[i % len(windows)].title for i in range(count)])
-
     def show_empty_workspace(self, empty=True):
         self.run_script(f"workspace.desktops = 2; workspace.currentDesktop = {2 if empty else 1};")
 
     def focused_title(self):
         return self.ask("workspace.activeClient ? workspace.activeClient.caption : null")
 
-    def end_windows(self):
-        while self.ends:
-            self.ends.pop()()
-        wait_until(lambda: self.ask("workspace.clientList().length") == 0, "no windows left")
 
-    def go_away(self):
-        # A session ends with its bus: KWin and the bus go together.
-        for key in ("KWIN_PID", "BUS_PID"):
-            try:
-                os.kill(int(self.pids[key]), signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-
-    def stop(self):
-        for end_one in reversed(self.ends):
-            end_one()
-        self.ends = []
-        subprocess.run([self.script, "stop", self.state], check=False)
-
-
-# GNOME Shell, headless; windows as on KWin (GTK on Wayland, the X test client on XWayland).
-# The tests' own driver extension stands in for the user.
-
-class GnomeApp(KWinApp):
-    def __init__(self, session, app_id, native):
-        if not native:
-            state = session.state()
-            session.env["DISPLAY"] = state["display"]
-            if state["xauthority"]:
-                session.env["XAUTHORITY"] = state["xauthority"]
-        super().__init__(session, app_id, native)
-
-
-class GnomeSession:
-    """gnome-shell --headless as root, with buses and a home of its own; the probe's extension
-    is installed and enabled before the Shell starts."""
+class GnomeSession(BusSession):
+    """gnome-shell --headless in a home of its own; the probe's extension is installed and
+    enabled before the Shell starts, beside the tests' driver extension."""
     name = "gnome"
-    has_pids = True
     gone_message = "orvel-probe: Verbindung zu GNOME Shell verloren\n"
+    compositor_pid = "SHELL_PID"
 
     def __init__(self, script, client, *options):
-        self.script, self.client = script, client
-        self.gtk_client = os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                       "gtk_test_client.py")
-        self.state_file = tempfile.mktemp(prefix="orvel-gnome-state-")
-        subprocess.run([script, "start", self.state_file, "--with-test-driver", *options],
-                       check=True)
-        self.env = dict(os.environ)
-        for name in ("SWAYSOCK", "I3SOCK", "DISPLAY"):
-            self.env.pop(name, None)
-        self.pids = read_state(self.state_file, self.env)
-        self.ends = []
+        super().__init__(script, client, "--with-test-driver", *options)
 
     def driver(self, method, *args):
         result = subprocess.run(["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o",
@@ -619,8 +616,17 @@ class GnomeSession:
     def state(self):
         return json.loads(ast.literal_eval(self.driver("State"))[0])  # ('{...}',)
 
+    def use_xwayland(self):
+        state = self.state()
+        self.env["DISPLAY"] = state["display"]
+        if state["xauthority"]:
+            self.env["XAUTHORITY"] = state["xauthority"]
+
     def has_window(self, title):
         return title in self.state()["titles"]
+
+    def window_count(self):
+        return len(self.state()["titles"])
 
     def activate(self, titles):
         """Activates the windows one after the other; waits until the last has the focus, which
@@ -630,62 +636,11 @@ class GnomeSession:
             return self.state()["focused"] == titles[-1]
         wait_until(focused, f"the focus on {titles[-1]!r}")
 
-    def app(self, app_id, native=True):
-        return GnomeApp(self, app_id, native)
-
-    def probe_command(self, probe, *flags):
-        return [probe, *flags]
-
-    def enable_accessibility(self):
-        enable_accessibility(self.env)
-
-    def user_folder(self):
-        folder = tempfile.mkdtemp(prefix="orvel-user-")
-        os.chmod(folder, 0o755)
-        return folder
-
-    def browser_options(self, home):
-        return {"launcher": ["env", f"HOME={home}", "MOZ_ENABLE_WAYLAND=1"], "owner": None}
-
-    def focus_title(self, title):
-        wait_until(lambda: self.has_window(title), f"a window titled {title!r}", timeout=30)
-        self.activate([title])
-
-    def gtk_dialog(self, title):
-        env = dict(self.env, GTK_A11Y="atspi", NO_AT_BRIDGE="0", GDK_BACKEND="wayland")
-        dialog = spawn(["zenity", "--question", f"--title={title}", "--text=Fokussiert?"],
-                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.ends.append(lambda: end(dialog))
-        self.focus_title(title)
-
-    def switch_rapidly(self, windows, count):
-        self.activate([windows[i % len(windows)].title for i in range(count)])
-
     def show_empty_workspace(self, empty=True):
         self.driver("ShowWorkspace", "1" if empty else "0")
 
     def focused_title(self):
         return self.state()["focused"]
-
-    def end_windows(self):
-        while self.ends:
-            self.ends.pop()()
-        wait_until(lambda: not self.state()["titles"], "no windows left")
-
-    def go_away(self):
-        # A session ends with its bus: the Shell and the bus go together.
-        for key in ("SHELL_PID", "BUS_PID"):
-            try:
-                os.kill(int(self.pids[key]), signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-
-    def stop(self):
-        for end_one in reversed(self.ends):
-            end_one()
-        self.ends = []
-        subprocess.run([self.script, "stop", self.state_file], check=False)
-
 
 def start(desktop, script, client):
     if desktop == "x11":

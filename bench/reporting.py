@@ -1,0 +1,32 @@
+"""The measurements bench/kwin.py and bench/gnome.py share: the probe against a bare receiver of
+the same compositor helper, switch latency, --once and idle cost."""
+import statistics
+
+from headless import PROBE
+from measure import hyperfine, idle_cost, peak_kib
+from wayland import switch_latency
+
+
+class Window:
+    """What switch_latency passes to the commands; the switches here need no window ids."""
+    con_id = None
+
+
+def measure(env, commands, subjects, label, args):
+    """commands.run() switches to the other window; subjects are (name, argv) pairs."""
+    print(f"switch latency over {args.switches} switches (median / p90):")
+    for name, argv in subjects:
+        samples = sorted(switch_latency(argv, env, commands, [Window(), Window()],
+                                        args.switches))
+        p90 = samples[int(len(samples) * 0.9) - 1] if samples else float("nan")
+        print(f"  {name:40} {statistics.median(samples):.2f} / {p90:.2f} ms"
+              f" ({len(samples)} lines)")
+
+    print("--once (hyperfine mean; GNU time peak memory):")
+    mean = hyperfine(env, [f"{PROBE} --once"], runs=100)[0]
+    print(f"  {'orvel-probe --once, ' + label:40} {mean:.2f} ms, "
+          f"{peak_kib(env, [PROBE, '--once']) / 1024:.1f} MB")
+
+    print(f"idle for {args.idle_seconds:.0f} s:")
+    cpu, calls = idle_cost([PROBE], env, args.idle_seconds)
+    print(f"  {label + ' source':40} {cpu:.3f} s CPU, {calls} system calls")
