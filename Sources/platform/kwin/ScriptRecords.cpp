@@ -26,9 +26,10 @@ bool isPrivateFolder(const std::string& path) {
 
 std::optional<std::string> recordFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime != nullptr && *runtime == '/'
-                                   ? std::string(runtime) + "/orvel-probe"
-                                   : "/tmp/orvel-probe-" + std::to_string(::getuid());
+    const std::string folder =
+        runtime != nullptr && *runtime == '/'
+            ? std::string(runtime) + "/orvel-probe"
+            : std::string("/tmp/orvel-probe-").append(std::to_string(::getuid()));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return std::nullopt;
     }
@@ -45,7 +46,7 @@ std::string recordPath(const std::string& folder, ProcessId pid) {
 }
 
 std::string scriptName(ProcessId pid) {
-    return "orvel-probe-" + std::to_string(pid);
+    return std::string("orvel-probe-").append(std::to_string(pid));
 }
 
 std::vector<ProcessId> abandonedRecords(const std::string& folder) {
