@@ -197,9 +197,10 @@ class X11Session:
 # sway, headless; its windows are foot terminals (native) or the X test client (XWayland)
 
 class SwayWindow:
-    def __init__(self, session, title):
+    def __init__(self, session, title, timeout=10.0):
         self.session, self.title = session, title
-        self.con_id = wait_until(lambda: session.container(title), f"a window titled {title!r}")
+        self.con_id = wait_until(lambda: session.container(title), f"a window titled {title!r}",
+                                 timeout)
 
     def focus(self):
         self.session.swaymsg(f"[con_id={self.con_id}] focus")
@@ -364,7 +365,8 @@ class SwaySession:
             "owner": self.user}
 
     def focus_title(self, title):
-        SwayWindow(self, title).focus()
+        # A browser may take long to show its window on a loaded machine (seen under ASan).
+        SwayWindow(self, title, timeout=30).focus()
 
     def gtk_dialog(self, title):
         """A GTK dialog with accessibility on, focused."""
