@@ -96,8 +96,9 @@ class BrowserTabs(unittest.TestCase):
         # Every wait is for a whole state: the window's title, the page's and the address may
         # change in separate lines while a page loads.
         first = lines.wait_for(lambda e: e.get("url") == self.url("one.html") and
+                               e.get("pageTitle") == "Seite Eins" and
                                e.get("title") == "Seite Eins" + window_suffix, timeout=30)
-        self.assertEqual((first["pageTitle"], first["private"]), ("Seite Eins", False))
+        self.assertIs(first["private"], False)
 
         browser.open(self.url("two.html"))  # a new tab, shown at once
         event = lines.wait_for(lambda e: e.get("url") == self.url("two.html") and
