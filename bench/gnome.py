@@ -13,27 +13,18 @@ Usage: bench/gnome.py [--switches N] [--idle-seconds S]
 Needs a default build (build/default), gnome-shell, python3-gi with GTK 3, hyperfine, strace
 and GNU time.
 """
-import argparse
 import os
-import subprocess
 
 from headless import CLIENT, PROBE, ROOT
-from reporting import measure
+from reporting import BARE, measure, prepare
 
 import desktops  # beside the tests; headless puts them on the path
 
-BUILD = os.path.join(ROOT, "build/default")
-BARE = os.path.join(BUILD, "bench/peers/bare-report-receiver")
 GNOME = os.path.join(ROOT, "scripts/headless-gnome.sh")
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--switches", type=int, default=100)
-    parser.add_argument("--idle-seconds", type=float, default=30)
-    args = parser.parse_args()
-    subprocess.run(["cmake", "--build", BUILD, "--target", "orvel-probe", "bare-report-receiver"],
-                   check=True, stdout=subprocess.DEVNULL)
+    args = prepare()
 
     session = desktops.GnomeSession(GNOME, CLIENT)
     try:

@@ -1,10 +1,28 @@
 """The measurements bench/kwin.py and bench/gnome.py share: the probe against a bare receiver of
 the same compositor helper, switch latency, --once and idle cost."""
+import argparse
+import os
 import statistics
+import subprocess
 
-from headless import PROBE
+from headless import PROBE, ROOT
 from measure import hyperfine, idle_cost, peak_kib
 from wayland import switch_latency
+
+
+BUILD = os.path.join(ROOT, "build/default")
+BARE = os.path.join(BUILD, "bench/peers/bare-report-receiver")
+
+
+def prepare():
+    """The command line's options, once the probe and the bare receiver are built."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--switches", type=int, default=100)
+    parser.add_argument("--idle-seconds", type=float, default=30)
+    args = parser.parse_args()
+    subprocess.run(["cmake", "--build", BUILD, "--target", "orvel-probe", "bare-report-receiver"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return args
 
 
 class Window:

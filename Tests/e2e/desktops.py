@@ -118,7 +118,23 @@ class X11App:
         return X11Window(self.session, self.client, title)
 
 
-class X11Session:
+class RootSession:
+    """What the desktops whose probe runs as root (X11, KWin, GNOME Shell) share."""
+
+    def probe_command(self, probe, *flags):
+        return [probe, *flags]
+
+    def enable_accessibility(self):
+        enable_accessibility(self.env)
+
+    def user_folder(self):
+        """A folder for the desktop's applications (a browser's home, pages)."""
+        folder = tempfile.mkdtemp(prefix="orvel-user-")
+        os.chmod(folder, 0o755)
+        return folder
+
+
+class X11Session(RootSession):
     name = "x11"
     gone_message = "orvel-probe: Verbindung zum X-Server verloren\n"
     has_pids = True
@@ -134,18 +150,6 @@ class X11Session:
 
     def app(self, app_id, native=True):
         return X11App(self, app_id)
-
-    def probe_command(self, probe, *flags):
-        return [probe, *flags]
-
-    def enable_accessibility(self):
-        enable_accessibility(self.env)
-
-    def user_folder(self):
-        """A folder for the desktop's applications (a browser's home, pages)."""
-        folder = tempfile.mkdtemp(prefix="orvel-user-")
-        os.chmod(folder, 0o755)
-        return folder
 
     def browser_options(self, home):
         """How the session's user starts a browser: a command prefix and the profile's owner."""
@@ -447,7 +451,7 @@ class GtkApp:
         return GtkWindow(self, title)
 
 
-class BusSession:
+class BusSession(RootSession):
     """What KWin and GNOME Shell sessions share: a helper script writes the state file, the
     probe runs as root, and the session ends with its compositor and bus."""
     has_pids = True
@@ -470,17 +474,6 @@ class BusSession:
 
     def app(self, app_id, native=True):
         return GtkApp(self, app_id, native)
-
-    def probe_command(self, probe, *flags):
-        return [probe, *flags]
-
-    def enable_accessibility(self):
-        enable_accessibility(self.env)
-
-    def user_folder(self):
-        folder = tempfile.mkdtemp(prefix="orvel-user-")
-        os.chmod(folder, 0o755)
-        return folder
 
     def browser_options(self, home):
         return {"launcher": ["env", f"HOME={home}", "MOZ_ENABLE_WAYLAND=1"], "owner": None}
