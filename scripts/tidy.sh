@@ -3,7 +3,9 @@
 # commands (run `cmake --preset default` first). Any finding fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The CoreFoundation source only compiles on Apple platforms, the Win32 one on Windows.
-git ls-files 'Sources/*.cpp' | grep -v -e 'CoreFoundation' -e 'Win32' |
+# The CoreFoundation source only compiles on Apple platforms; the Win32 ones, the wide text and
+# the Windows desktop only for Windows (built with warnings as errors by check-windows.sh).
+git ls-files 'Sources/*.cpp' |
+    grep -v -e 'CoreFoundation' -e 'Win32' -e 'WideText' -e 'Sources/platform/windows/' |
     xargs -n 4 -P "$(nproc)" clang-tidy -p build/default --quiet
 echo "clang-tidy: clean"

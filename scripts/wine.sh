@@ -6,6 +6,16 @@
 #   scripts/wine.sh ensure              makes the cached root if needed
 #   scripts/wine.sh run PROGRAM [ARG...]  runs a Windows program (a path on this machine) in
 #                                         it, with its folder bound at the same path
+#
+# A session, for programs that run side by side on one headless display (Xvfb, which Wine's
+# windows need) and one Wine server:
+#   scripts/wine.sh start STATEFILE FOLDER...   binds the folders at the same paths, starts
+#                                               Xvfb and a persistent Wine server
+#   scripts/wine.sh exec STATEFILE PROGRAM [ARG...]  runs a program in the session; standard
+#                                               streams and exit status are the program's own
+#   scripts/wine.sh stop STATEFILE              ends every program of the session, unbinds
+#
+# Only one session at a time: they share the root's Wine prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/debian-mirror.sh
@@ -37,6 +47,77 @@ ensure() {
     mv "$root.partial" "$root"
 }
 
+# What every program in the root runs with; DISPLAY comes from the caller. winedbg is off: a
+# crash or a call Wine has not implemented ends the program instead of hanging in the debugger.
+wine_vars=(PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 WINEPREFIX=/root/pfx WINEDEBUG=-all
+    "WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe=d")
+
+wine_env() {
+    chroot "$root" env -i "${wine_vars[@]}" "$@"
+}
+
+start() {
+    local state="$1"
+    shift
+    ensure
+    : >"$state"
+    local folder
+    for folder in "$@"; do
+        folder="$(realpath "$folder")"
+        mkdir -p "$root$folder"
+        mount --bind "$folder" "$root$folder"
+        echo "FOLDERS+=(\"$folder\")" >>"$state"
+    done
+    mount -t proc proc "$root/proc"
+    echo "PROC=1" >>"$state"
+    # Wine reaches the display through its abstract socket: the root has no /tmp/.X11-unix.
+    local display=90
+    while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+        display=$((display + 1))
+    done
+    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    echo "XVFB_PID=$!" >>"$state"
+    echo "DISPLAY=:$display" >>"$state"
+    for _ in $(seq 100); do
+        [ -e "/tmp/.X11-unix/X$display" ] && break
+        sleep 0.05
+    done
+    wine_env wineserver -p
+    wine_env DISPLAY=":$display" wineboot >/dev/null 2>&1 || true
+}
+
+stop() {
+    local state="$1"
+    [ -f "$state" ] || return 0
+    local FOLDERS=() PROC="" XVFB_PID="" DISPLAY=""
+    # shellcheck disable=SC1090
+    source "$state"
+    wine_env wineserver -k 2>/dev/null || true
+    wine_env wineserver -w 2>/dev/null || true
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        while kill -0 "$XVFB_PID" 2>/dev/null; do sleep 0.05; done
+    fi
+    [ -z "$PROC" ] || umount "$root/proc" 2>/dev/null || umount -l "$root/proc" || true
+    local folder
+    for folder in "${FOLDERS[@]}"; do
+        umount "$root$folder" 2>/dev/null || umount -l "$root$folder" || true
+    done
+    rm -f "$state"
+}
+
+exec_in() {
+    local state="$1"
+    shift
+    local DISPLAY=""
+    # shellcheck disable=SC1090
+    source "$state"
+    local program
+    program="$(realpath "$1")"
+    shift
+    exec chroot "$root" env -i "${wine_vars[@]}" DISPLAY="$DISPLAY" wine "$program" "$@"
+}
+
 run() {
     ensure
     local program folder
@@ -47,11 +128,8 @@ run() {
     mount --bind "$folder" "$root$folder"
     mount -t proc proc "$root/proc"
     local status=0
-    chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 WINEPREFIX=/root/pfx \
-        WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" \
-        wine "$program" "$@" || status=$?
-    chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root WINEPREFIX=/root/pfx wineserver -k \
-        2>/dev/null || true
+    wine_env wine "$program" "$@" || status=$?
+    wine_env wineserver -k 2>/dev/null || true
     umount "$root/proc"
     umount "$root$folder"
     return "$status"
@@ -60,5 +138,8 @@ run() {
 case "${1:-}" in
 ensure) ensure ;;
 run) shift; run "$@" ;;
-*) echo "usage: $0 ensure | run PROGRAM [ARG...]" >&2; exit 2 ;;
+start) shift; start "$@" ;;
+exec) shift; exec_in "$@" ;;
+stop) shift; stop "$@" ;;
+*) echo "usage: $0 ensure | run PROGRAM [ARG...] | start|exec|stop STATEFILE ..." >&2; exit 2 ;;
 esac

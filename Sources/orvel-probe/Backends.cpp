@@ -22,6 +22,9 @@
 #if defined(ORVEL_BACKEND_X11)
 #include "X11WindowSource.hpp"
 #endif
+#if defined(ORVEL_BACKEND_WINDOWS)
+#include "WinEventSource.hpp"
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -97,6 +100,12 @@ std::unique_ptr<platform::Desktop> x11(const DesktopOptions& options) {
 }
 #endif
 
+#if defined(ORVEL_BACKEND_WINDOWS)
+std::unique_ptr<platform::Desktop> windows(const DesktopOptions& options) {
+    return on(platform::windows::WinEventSource::connect(options.elementTree));
+}
+#endif
+
 std::unique_ptr<platform::Desktop> headless(const DesktopOptions&) {
     return on(std::make_unique<platform::headless::HeadlessWindowSource>());
 }
@@ -121,6 +130,9 @@ constexpr Backend table[] = {
 #endif
 #if defined(ORVEL_BACKEND_X11)
     {"x11", &always, &x11, "keine Verbindung zum X-Server", true},
+#endif
+#if defined(ORVEL_BACKEND_WINDOWS)
+    {"windows", &always, &windows, "keine WinEvent-Hooks für den Vordergrund", true},
 #endif
     {"headless", &always, &headless, "", false},
 };

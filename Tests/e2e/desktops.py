@@ -8,6 +8,7 @@ import ast
 import itertools
 import json
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -637,6 +638,110 @@ class GnomeSession(BusSession):
     def focused_title(self):
         return self.state()["focused"]
 
+# Windows under Wine 10: Xvfb, a persistent Wine server, the test window program
+
+class WineWindow:
+    def __init__(self, app, title):
+        self.session, self.app = app.session, app
+        self.name = str(next(app.client.names))
+        self.hwnd = app.client.send(f"window {self.name} {escaped(title)}")[2]
+        # Wine brings a new window to the front by itself, asynchronously: wait for it, so that
+        # it does not take the focus from a window focused after it.
+        wait_until(lambda: self.session.foreground()[0] == self.hwnd, f"window {title} shown")
+
+    def focus(self):
+        answer = self.session.control(f"focus {self.hwnd}")
+        if answer[0] != "focused":
+            raise AssertionError(f"SetForegroundWindow did not bring {self.hwnd} to the front")
+
+    def retitle(self, title):
+        self.app.client.send(f"title {self.name} {escaped(title)}")
+
+    def close(self):
+        self.app.client.send(f"close {self.name}")
+
+
+class WineApp:
+    """One process of the test window program, copied to APP_ID.exe: its executable's path is
+    the application's identity, and without version information its name is APP_ID."""
+
+    def __init__(self, session, app_id):
+        self.session = session
+        program = os.path.join(session.apps, app_id + ".exe")
+        if not os.path.exists(program):
+            shutil.copy(session.client, program)
+        self.client = TestClient([session.script, "exec", session.state], session.env, program)
+        session.ends.append(self.client.end)
+
+    def window(self, title):
+        return WineWindow(self, title)
+
+
+def build_folder(path):
+    """The build folder a built program lies in (the probe and the test programs share it)."""
+    folder = os.path.dirname(os.path.abspath(path))
+    while not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
+        if folder == os.path.dirname(folder):
+            raise AssertionError(f"{path} is not in a build folder")
+        folder = os.path.dirname(folder)
+    return folder
+
+
+class WineSession(RootSession):
+    name = "wine"
+    has_pids = True
+    # A Windows desktop does not go away under a running program: the session's end ends them.
+    gone_message = None
+
+    def __init__(self, script, client):
+        client = os.path.abspath(client)
+        self.script, self.client = script, client
+        self.env = dict(os.environ)
+        # Inside the build folder: the session binds it into Wine's root at the same path.
+        self.apps = tempfile.mkdtemp(prefix="wine-apps-", dir=os.path.dirname(client))
+        self.state = tempfile.mktemp(prefix="orvel-wine-")
+        subprocess.run([script, "start", self.state, build_folder(client)], check=True)
+        self.controller = TestClient([script, "exec", self.state, client], self.env,
+                                     "--controller")
+        self.ends = []
+
+    def control(self, command):
+        return self.controller.send(command)
+
+    def foreground(self):
+        """The foreground window's handle and title, as the controller sees them."""
+        answer = self.controller.send("foreground")
+        return answer[1], " ".join(answer[2:])
+
+    def probe_command(self, probe, *flags):
+        return [self.script, "exec", self.state, probe, *flags]
+
+    def bundle_id(self, app_id):
+        """The identity the probe reports for an application: its executable's path, as Wine
+        names a Unix path."""
+        return "Z:" + os.path.join(self.apps, app_id + ".exe").replace("/", "\\")
+
+    def app(self, app_id, native=True):
+        return WineApp(self, app_id)
+
+    def switch_rapidly(self, windows, count):
+        self.control(f"flood {count} " + " ".join(w.hwnd for w in windows))
+
+    def focused_title(self):
+        handle, title = self.foreground()
+        return title if handle != "0" else None
+
+    def end_windows(self):
+        while self.ends:
+            self.ends.pop()()
+
+    def stop(self):
+        self.end_windows()
+        self.controller.end()
+        subprocess.run([self.script, "stop", self.state], check=False)
+        shutil.rmtree(self.apps, ignore_errors=True)
+
+
 def start(desktop, script, client):
     if desktop == "x11":
         return X11Session(script, client)
@@ -644,4 +749,6 @@ def start(desktop, script, client):
         return KWinSession(script, client)
     if desktop == "gnome":
         return GnomeSession(script, client)
+    if desktop == "wine":
+        return WineSession(script, client)
     return SwaySession(script, client, desktop)

@@ -2,8 +2,12 @@
 """The focus cases every desktop must pass, run end to end against one desktop.
 Usage: test_focus_cases.py DESKTOP PROBE X11_TEST_CLIENT HELPER_SCRIPT
 DESKTOP is x11 (Xvfb and openbox), ipc (sway through its socket), wlroots (the same sway
-through the foreign-toplevel protocol), kwin (KWin through the probe's script) or gnome (GNOME
-Shell through the probe's extension)."""
+through the foreign-toplevel protocol), kwin (KWin through the probe's script), gnome (GNOME
+Shell through the probe's extension) or wine (the Windows probe under Wine 10; then PROBE and
+X11_TEST_CLIENT are the Windows probe and test window program, HELPER_SCRIPT scripts/wine.sh).
+
+Wine cannot show every case; those it cannot are skipped there, each with its reason, and are
+covered for Windows' source by the simulated desktop's tests of the tracker."""
 import json
 import os
 import signal
@@ -18,6 +22,10 @@ from lines import Lines
 
 DESKTOP, PROBE, CLIENT, SCRIPT = sys.argv[1:5]
 del sys.argv[1:5]
+
+ON_WINE = DESKTOP == "wine"
+# Wine 10 raises no EVENT_OBJECT_NAMECHANGE at all, for any window.
+WINE_SENDS_NO_NAME_CHANGES = "Wine sends no name-change events"
 
 
 class ProbeOnDesktop(unittest.TestCase):
@@ -48,6 +56,11 @@ class ProbeOnDesktop(unittest.TestCase):
         self.processes.append(process)
         return process, Lines(process)
 
+    def bundle(self, app_id):
+        """The identity the desktop reports for the test application app_id (on Windows its
+        executable's path)."""
+        return getattr(self.desktop, "bundle_id", lambda a: a)(app_id)
+
     def focused(self, lines):
         return lines.wait_for(lambda e: e["type"] == "focus")
 
@@ -66,7 +79,8 @@ class FocusCases(ProbeOnDesktop):
         self.assertEqual((status["type"], status["accessibility"]), ("status", True))
         focus = lines.wait_for(lambda e: True)
         self.assertEqual((focus["type"], focus["bundleId"], focus["app"], focus["title"]),
-                         ("focus", "org.example.Beta", "org.example.Beta", "Beta one"))
+                         ("focus", self.bundle("org.example.Beta"), "org.example.Beta",
+                          "Beta one"))
         # The foreign-toplevel protocol tells no pid: then the line has none.
         self.assertEqual("pid" in focus, self.desktop.has_pids)
 
@@ -79,15 +93,17 @@ class FocusCases(ProbeOnDesktop):
         lines.wait_for(lambda e: e.get("title") == "Beta one")
         alpha.focus()
         first = self.focused(lines)
-        self.assertEqual((first["bundleId"], first["title"]), ("org.example.Alpha", "Alpha one"))
+        self.assertEqual((first["bundleId"], first["title"]),
+                         (self.bundle("org.example.Alpha"), "Alpha one"))
         alpha_two.focus()
         second = self.focused(lines)
         self.assertEqual(second["title"], "Alpha two")
         self.assertEqual((second["bundleId"], second.get("pid")), (first["bundleId"], first.get("pid")))
         beta.focus()
-        self.assertEqual(self.focused(lines)["bundleId"], "org.example.Beta")
+        self.assertEqual(self.focused(lines)["bundleId"], self.bundle("org.example.Beta"))
         self.assertEqual(lines.quiet_for(0.5), [])
 
+    @unittest.skipIf(ON_WINE, WINE_SENDS_NO_NAME_CHANGES)
     def test_retitles_of_the_focused_window(self):
         # foot drops control characters from titles: the line feed comes from an X client.
         for title, native in (("Gr\u00fc\u00dfe \u2014 zwei", True), ("two\nlines", False)):
@@ -108,6 +124,7 @@ class FocusCases(ProbeOnDesktop):
                 self.assertEqual("pid" in event, self.desktop.has_pids)
                 self.desktop.end_windows()
 
+    @unittest.skipIf(ON_WINE, WINE_SENDS_NO_NAME_CHANGES)
     def test_retitle_of_the_previous_window_writes_nothing(self):
         alpha, beta = self.two_applications()
         alpha.focus()
@@ -128,9 +145,11 @@ class FocusCases(ProbeOnDesktop):
         written = [self.focused(lines)] + lines.quiet_for(0.6)
         # The desktop may focus another window or none: either way Alpha's title is gone.
         last = written[-1]
-        self.assertTrue(last["bundleId"] == "org.example.Beta" or "title" not in last, written)
+        self.assertTrue(last["bundleId"] == self.bundle("org.example.Beta") or "title" not in last,
+                        written)
         self.assertIsNone(process.poll())
 
+    @unittest.skipIf(ON_WINE, "Wine has no workspaces")
     def test_empty_workspace_leaves_the_application_without_a_title(self):
         alpha, _ = self.two_applications()
         alpha.focus()
@@ -183,6 +202,7 @@ class FocusCases(ProbeOnDesktop):
         self.assertEqual(process.stderr.read(), b"")
 
 
+@unittest.skipIf(ON_WINE, "a GTK dialog's tree is read through AT-SPI, which Windows lacks")
 class WindowDump(ProbeOnDesktop):
     def test_dump_of_a_focused_gtk_window(self):
         self.desktop.gtk_dialog("Probe dump")
@@ -202,6 +222,7 @@ class WindowDump(ProbeOnDesktop):
         self.assertFalse(any(line.startswith("orvel-probe:       ") for line in lines), text)
 
 
+@unittest.skipIf(ON_WINE, "Wine runs neither Chromium nor Firefox for Windows")
 class BrowserTab(ProbeOnDesktop):
     def test_the_active_tab_of_a_browser_in_front(self):
         home = self.desktop.user_folder()
@@ -221,6 +242,7 @@ class BrowserTab(ProbeOnDesktop):
                          ("firefox-esr", "file://" + page, "Seite Eins", False))
 
 
+@unittest.skipIf(ON_WINE, "a Windows desktop does not go away under a running program")
 class DesktopGoesAway(unittest.TestCase):
     def test_probe_ends_cleanly(self):
         desktop = desktops.start(DESKTOP, SCRIPT, CLIENT)

@@ -1,6 +1,7 @@
 // Standard output behind a reader that stalls: the writer never blocks its caller, keeps
 // every status line, bounds the focus lines that wait, and ends on the newest state.
-#include "posix/LineWriter.hpp"
+#include "common/LineWriter.hpp"
+#include "posix/PosixStreams.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,11 @@ using platform::LineKind;
 using platform::LineWriter;
 
 namespace {
+
+// A writer onto the descriptor, as standard output has one.
+LineWriter::Output toDescriptor(int fd) {
+    return [fd](std::string_view bytes) { platform::writeAllToDescriptor(fd, bytes); };
+}
 
 class StalledPipe : public ::testing::Test {
 protected:
@@ -66,7 +72,7 @@ protected:
 };
 
 TEST_F(StalledPipe, CallerNeverBlocksAndTheBacklogIsBounded) {
-    LineWriter writer(ends_[1]);
+    LineWriter writer(toDescriptor(ends_[1]));
     writer.write("status one", LineKind::status);
     for (int i = 0; i < 1000; ++i) {
         writer.write("focus " + std::to_string(i), LineKind::focus);
@@ -86,7 +92,7 @@ TEST_F(StalledPipe, CallerNeverBlocksAndTheBacklogIsBounded) {
 }
 
 TEST_F(StalledPipe, HugeFocusLinesAreBoundedByBytesButTheNewestIsKept) {
-    LineWriter writer(ends_[1]);
+    LineWriter writer(toDescriptor(ends_[1]));
     const std::string big(600 * 1024, 'b');
     writer.write("status", LineKind::status);
     for (int i = 0; i < 5; ++i) {
@@ -102,7 +108,7 @@ TEST(LineWriter, AReaderThatKeepsUpGetsEveryLine) {
     ASSERT_EQ(::pipe(ends), 0);
     std::string all;
     {
-        LineWriter writer(ends[1]);
+        LineWriter writer(toDescriptor(ends[1]));
         for (int i = 0; i < 200; ++i) {
             writer.write("focus " + std::to_string(i), LineKind::focus);
             char buffer[256];

@@ -13,3 +13,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # No DLLs of the toolchain beside the executable: the C++ runtime is linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# windres reads Windows-1252 unless told: resource texts are UTF-8.
+set(CMAKE_RC_FLAGS_INIT "-c 65001")

@@ -8,7 +8,7 @@ namespace platform::headless {
 
 class HeadlessWindowSource final : public WindowSource {
 public:
-    void start(WindowEvents&, PollLoop&) override {}
+    void start(WindowEvents&, SourceLoop&) override {}
     std::optional<ActiveWindow> activeWindow() override { return std::nullopt; }
     TitleRead title(WindowId) override { return {true, std::nullopt}; }
     void watchTitle(WindowId, bool) override {}

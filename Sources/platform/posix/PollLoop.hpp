@@ -5,7 +5,7 @@
 
 #include "Platform.hpp"
 #include "PostedWork.hpp"
-#include "TimerQueue.hpp"
+#include "common/TimerQueue.hpp"
 
 #include <functional>
 #include <vector>

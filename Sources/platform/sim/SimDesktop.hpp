@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Platform.hpp"
+#include "common/TimerQueue.hpp"
 #include "posix/PosixStreams.hpp"
 #include "posix/PostedWork.hpp"
-#include "posix/TimerQueue.hpp"
 
 #include <deque>
 #include <functional>

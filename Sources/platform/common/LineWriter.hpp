@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,10 +22,11 @@ public:
     static constexpr std::size_t maxPendingFocusLines = 32;
     static constexpr std::size_t maxPendingFocusBytes = std::size_t{1} << 20;
 
-    // Writes to the descriptor, which stays open and owned by the caller. A write that fails
-    // for any reason but an interruption or a full non-blocking pipe means the reader is
-    // gone: the process ends with status 0.
-    explicit LineWriter(int fd);
+    // Writes all the bytes to the stream, waiting for room as long as it takes; when the
+    // reader is gone it ends the process with status 0 (there is nobody left to report to).
+    using Output = std::function<void(std::string_view bytes)>;
+
+    explicit LineWriter(Output output);
     ~LineWriter(); // writes what is still waiting, then stops the thread
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
@@ -43,9 +45,7 @@ private:
 
     void dropOldestFocusLinesBeyondBound();
     void writeAll();
-    void writeOut(const std::string& bytes);
-
-    int fd_;
+    Output output_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Pending> pending_;

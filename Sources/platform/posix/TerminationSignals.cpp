@@ -1,26 +1,14 @@
-#include "ProcessEnd.hpp"
+#include "TerminationSignals.hpp"
+
+#include "common/ProcessEnd.hpp"
 
 #include <csignal>
 #include <cstdlib>
-#include <mutex>
 #include <pthread.h>
 #include <thread>
-#include <utility>
-#include <vector>
 
 namespace platform {
 namespace {
-
-struct EndWork {
-    std::mutex mutex;
-    std::vector<std::function<void()>> work;
-    bool ran = false;
-};
-
-EndWork& endWork() {
-    static EndWork shared;
-    return shared;
-}
 
 sigset_t terminationSignals() {
     sigset_t set;
@@ -43,33 +31,6 @@ sigset_t terminationSignals() {
 }
 
 } // namespace
-
-void atProcessEnd(std::function<void()> work) {
-    EndWork& shared = endWork();
-    std::lock_guard lock(shared.mutex);
-    shared.work.push_back(std::move(work));
-}
-
-void runProcessEndWork() {
-    EndWork& shared = endWork();
-    std::vector<std::function<void()>> work;
-    {
-        std::lock_guard lock(shared.mutex);
-        if (shared.ran) {
-            return;
-        }
-        shared.ran = true;
-        work = std::move(shared.work);
-    }
-    for (auto& step : work) {
-        step();
-    }
-}
-
-void endProcess(int status) {
-    runProcessEndWork();
-    std::_Exit(status);
-}
 
 void endThroughProcessEndOnSignals() {
     sigset_t blocked = terminationSignals();

@@ -1,16 +1,11 @@
 #include "LineWriter.hpp"
 
-#include "ProcessEnd.hpp"
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <poll.h>
-#include <unistd.h>
+#include <utility>
 
 namespace platform {
 
-LineWriter::LineWriter(int fd) : fd_(fd) {}
+LineWriter::LineWriter(Output output) : output_(std::move(output)) {}
 
 LineWriter::~LineWriter() {
     {
@@ -87,33 +82,10 @@ void LineWriter::writeAll() {
         pending_.pop_front();
         writing_ = true;
         lock.unlock();
-        writeOut(next.bytes);
+        output_(next.bytes);
         lock.lock();
         writing_ = false;
         changed_.notify_all();
-    }
-}
-
-void LineWriter::writeOut(const std::string& bytes) {
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        const ssize_t count = ::write(fd_, bytes.data() + offset, bytes.size() - offset);
-        if (count > 0) {
-            offset += static_cast<std::size_t>(count);
-            continue;
-        }
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The parent left the pipe non-blocking: wait for room instead of spinning.
-            pollfd output{fd_, POLLOUT, 0};
-            (void)::poll(&output, 1, -1);
-            continue;
-        }
-        // The reader is gone (with SIGPIPE blocked or ignored), or the descriptor is unusable:
-        // there is nobody left to report to.
-        endProcess(0);
     }
 }
 

@@ -1,0 +1,13 @@
+// UTF-8 and Windows' UTF-16, both ways (Windows only). Lengths are explicit, so NUL characters
+// stay; an unpaired surrogate becomes U+FFFD.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace probe {
+
+std::wstring wide(std::string_view utf8);
+std::string narrow(std::wstring_view utf16);
+
+} // namespace probe

@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""What only the Windows probe has, under Wine 10: the display name from the executable's
+version information, and the standard streams of a Windows process.
+Usage: test_wine_probe.py PROBE TEST_PROGRAM_FOLDER WINE_SCRIPT"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+import desktops
+from lines import Lines
+
+PROBE, PROGRAMS, SCRIPT = sys.argv[1:4]
+del sys.argv[1:4]
+
+
+class WindowsProbe(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = desktops.start("wine", SCRIPT, os.path.join(PROGRAMS, "test-window.exe"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.stop()
+
+    def tearDown(self):
+        self.desktop.end_windows()
+
+    def probe(self, *flags, **streams):
+        process = subprocess.Popen(self.desktop.probe_command(PROBE, *flags),
+                                   stdin=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   **({"stdout": subprocess.PIPE} | streams))
+        self.addCleanup(self.end, process)
+        return process
+
+    @staticmethod
+    def end(process):
+        process.kill()
+        process.wait()
+        for stream in (process.stdin, process.stdout, process.stderr):
+            if stream is not None:
+                stream.close()
+
+    def test_name_from_the_version_information_and_titles_in_utf8(self):
+        described = os.path.join(self.desktop.apps, "Prüfstand.exe")
+        shutil.copy(os.path.join(PROGRAMS, "described-window.exe"), described)
+        self.desktop.app("Prüfstand").window("Grüße — 窓 \U0001F600").focus()
+        result = subprocess.run(self.desktop.probe_command(PROBE, "--once"), capture_output=True,
+                                timeout=20)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        focus = json.loads(result.stdout.splitlines()[1])
+        self.assertEqual((focus["app"], focus["bundleId"], focus["title"]),
+                         ("Prüfstand für Fenster", self.desktop.bundle_id("Prüfstand"),
+                          "Grüße — 窓 \U0001F600"))
+        self.assertGreater(focus["pid"], 0)
+
+    def test_a_closed_standard_output_ends_the_probe_cleanly(self):
+        alpha = self.desktop.app("org.example.Alpha").window("Alpha one")
+        beta = self.desktop.app("org.example.Beta").window("Beta one")
+        alpha.focus()
+        process = self.probe()
+        lines = Lines(process)
+        lines.wait_for(lambda e: e.get("title") == "Alpha one", timeout=20)
+        process.stdout.close()  # the reader goes away; the next line cannot be written
+        beta.focus()
+        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(process.stderr.read(), b"")
+
+    def test_end_of_input_without_the_flag_is_ignored(self):
+        self.desktop.app("org.example.Alpha").window("Alpha one").focus()
+        process = self.probe()
+        lines = Lines(process)
+        lines.wait_for(lambda e: e.get("title") == "Alpha one", timeout=20)
+        process.stdin.close()
+        self.assertEqual(lines.quiet_for(1.0), [])
+        self.assertIsNone(process.poll())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

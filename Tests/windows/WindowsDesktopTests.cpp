@@ -1,0 +1,97 @@
+// The Windows desktop's own parts, on windows of this test process (under Wine or Windows):
+// the identity rules and the title reads.
+#include "ApplicationIdentity.hpp"
+#include "ProbeCore/WideText.hpp"
+#include "WinEventSource.hpp"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace {
+
+using platform::windows::ApplicationIdentity;
+using platform::windows::executableStem;
+
+TEST(ExecutableStem, DropsTheFolderAndOnlyAFinalExe) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(C:\Program Files\Mozilla Firefox\firefox.exe)", "firefox"},
+        {R"(Z:\w\Tool.EXE)", "Tool"},
+        {"C:/forward/slashes.exe", "slashes"},
+        {R"(C:\tools\run.exe.bak)", "run.exe.bak"},
+        {"notepad", "notepad"},
+        {".exe", ".exe"},
+        {R"(C:\folder\)", ""},
+    };
+    for (const auto& [path, stem] : cases) {
+        EXPECT_EQ(executableStem(path), stem) << path;
+    }
+}
+
+// A top-level window of this process, destroyed at the end of the test.
+class OwnWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"OrvelDesktopTest";
+        RegisterClassW(&windowClass);
+        window_ = CreateWindowExW(0, L"OrvelDesktopTest", probe::wide("Grüße \U0001F600").c_str(),
+                                  WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override {
+        if (window_ != nullptr) {
+            DestroyWindow(window_);
+        }
+    }
+
+    platform::WindowId id() const {
+        return static_cast<platform::WindowId>(reinterpret_cast<std::uintptr_t>(window_));
+    }
+
+    HWND window_ = nullptr;
+};
+
+TEST_F(OwnWindow, IdentityIsTheExecutablesPathAndItsStem) {
+    ApplicationIdentity identity;
+    const auto application = identity.ofWindow(window_);
+    EXPECT_EQ(application.processIdentifier, static_cast<int>(GetCurrentProcessId()));
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    ASSERT_TRUE(application.bundleIdentifier.has_value());
+    EXPECT_EQ(CompareStringOrdinal(probe::wide(*application.bundleIdentifier).c_str(), -1, path,
+                                   static_cast<int>(length), TRUE),
+              CSTR_EQUAL);
+    EXPECT_EQ(application.localizedName, "windows-desktop-tests");
+    // Asked again, the same answer (from what it keeps per process).
+    const auto again = identity.ofWindow(window_);
+    EXPECT_EQ(again.bundleIdentifier, application.bundleIdentifier);
+}
+
+TEST_F(OwnWindow, AWindowThatIsGoneHasNoApplication) {
+    DestroyWindow(window_);
+    const HWND gone = std::exchange(window_, nullptr);
+    ApplicationIdentity identity;
+    const auto application = identity.ofWindow(gone);
+    EXPECT_EQ(application.processIdentifier, 0);
+    EXPECT_FALSE(application.bundleIdentifier.has_value());
+}
+
+TEST_F(OwnWindow, TitlesAreReadInUtf8UntilTheWindowIsGone) {
+    auto source = platform::windows::WinEventSource::connect(false);
+    ASSERT_NE(source, nullptr);
+    const auto title = source->title(id());
+    EXPECT_FALSE(title.windowGone);
+    EXPECT_EQ(title.title, "Grüße \U0001F600");
+
+    SetWindowTextW(window_, L"");
+    EXPECT_EQ(source->title(id()).title, "");
+
+    const platform::WindowId before = id();
+    DestroyWindow(std::exchange(window_, nullptr));
+    EXPECT_TRUE(source->title(before).windowGone);
+}
+
+} // namespace

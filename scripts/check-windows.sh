@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Cross-builds the probe for Windows with mingw-w64 (warnings as errors) and tests it under
+# Wine 10 (scripts/wine.sh): the core's tests, then the probe end to end, with the shared table
+# of focus cases and the cases only Windows has. The unit tests include the desktop's own
+# parts on windows of their own. Run as root (Wine lives in a chroot).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+build=build/windows
+# The unit tests open windows of their own: they run in a session, with a display.
+state="$(mktemp -u /tmp/orvel-wine-units-XXXXXX)"
+trap 'bash scripts/wine.sh stop "$state"' EXIT
+bash scripts/wine.sh start "$state" "$build"
+for tests in core-tests-windows windows-desktop-tests; do
+    bash scripts/wine.sh exec "$state" "$build/Tests/windows/$tests.exe" --gtest_brief=1
+done
+bash scripts/wine.sh stop "$state"
+trap - EXIT
+/usr/bin/python3 Tests/e2e/test_focus_cases.py wine "$build/Sources/orvel-probe/orvel-probe.exe" \
+    "$build/Tests/windows/test-window.exe" scripts/wine.sh
+/usr/bin/python3 Tests/e2e/test_wine_probe.py "$build/Sources/orvel-probe/orvel-probe.exe" \
+    "$build/Tests/windows" scripts/wine.sh
+echo "windows: cross-built, tests passed under Wine"
