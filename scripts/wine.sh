@@ -4,6 +4,8 @@
 # /var/cache/orvel-probe), rebuilt when older than a week. Run as root.
 #
 #   scripts/wine.sh ensure              makes the cached root if needed
+#   scripts/wine.sh uia-headers         prints the root's mingw-w64 header folder (newer than
+#                                       the host's: it has UI Automation's client side)
 #   scripts/wine.sh run PROGRAM [ARG...]  runs a Windows program (a path on this machine) in
 #                                         it, with its folder bound at the same path
 #
@@ -25,6 +27,7 @@ root="${ORVEL_WINE_CACHE:-/var/cache/orvel-probe}/trixie-wine"
 
 ensure() {
     if [ -f "$root/.complete" ] && [ -z "$(find "$root/.complete" -mtime +7)" ]; then
+        ensure_headers
         return 0
     fi
     echo "== Wine in a trixie root at $root (debootstrap, once a week)" >&2
@@ -45,6 +48,21 @@ ensure() {
     trap - EXIT
     touch "$root.partial/.complete"
     mv "$root.partial" "$root"
+    ensure_headers
+}
+
+# mingw-w64's headers of this release, for the client side of UI Automation, which the
+# host's older mingw-w64 lacks; the build takes those few headers from here (uia_headers).
+ensure_headers() {
+    [ -f "$root/usr/share/mingw-w64/include/uiautomationclient.h" ] && return 0
+    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends mingw-w64-x86-64-dev >/dev/null
+    chroot "$root" apt-get clean
+}
+
+uia_headers() {
+    ensure >&2
+    echo "$root/usr/share/mingw-w64/include"
 }
 
 # What every program in the root runs with; DISPLAY comes from the caller. winedbg is off: a
@@ -137,9 +155,10 @@ run() {
 
 case "${1:-}" in
 ensure) ensure ;;
+uia-headers) uia_headers ;;
 run) shift; run "$@" ;;
 start) shift; start "$@" ;;
 exec) shift; exec_in "$@" ;;
 stop) shift; stop "$@" ;;
-*) echo "usage: $0 ensure | run PROGRAM [ARG...] | start|exec|stop STATEFILE ..." >&2; exit 2 ;;
+*) echo "usage: $0 ensure | uia-headers | run PROGRAM [ARG...] | start|exec|stop STATEFILE ..." >&2; exit 2 ;;
 esac
