@@ -5,7 +5,7 @@
 # parts on windows of their own. Run as root (Wine lives in a chroot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset windows >/dev/null
+cmake --preset windows -DORVEL_UIA_HEADERS="$(bash scripts/wine.sh uia-headers)" >/dev/null
 cmake --build --preset windows
 build=build/windows
 # The unit tests open windows of their own: they run in a session, with a display.

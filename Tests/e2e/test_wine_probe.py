@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """What only the Windows probe has, under Wine 10: the display name from the executable's
-version information, and the standard streams of a Windows process.
+version information, the standard streams of a Windows process, the window dump and the tab
+reader through UI Automation (as far as Wine's UI Automation goes: a window's name and control
+type, no tree search, no Value pattern).
 Usage: test_wine_probe.py PROBE TEST_PROGRAM_FOLDER WINE_SCRIPT"""
 import json
 import os
@@ -75,6 +77,28 @@ class WindowsProbe(unittest.TestCase):
         lines.wait_for(lambda e: e.get("title") == "Alpha one", timeout=20)
         process.stdin.close()
         self.assertEqual(lines.quiet_for(1.0), [])
+        self.assertIsNone(process.poll())
+
+
+    def test_window_dump_through_ui_automation(self):
+        self.desktop.app("org.example.Dump").window("Dump me").focus()
+        result = subprocess.run(self.desktop.probe_command(PROBE, "--dump-window"),
+                                capture_output=True, timeout=30)
+        self.assertEqual((result.returncode, result.stdout), (0, b""))
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(lines[0], "orvel-probe: App: " + self.desktop.bundle_id("org.example.Dump"))
+        self.assertRegex(lines[1], r"^orvel-probe: AXRole=Window( \| .*)? \| AXDescription=Dump me")
+
+    def test_a_browser_without_a_readable_address_field_still_has_its_page_title(self):
+        # A program named like Chrome is read as Chrome: Wine's UI Automation finds no field
+        # in its tree, so the line has the page title from the window title and no address.
+        self.desktop.app("chrome").window("Seite Eins - Google Chrome").focus()
+        process = self.probe()
+        lines = Lines(process)
+        event = lines.wait_for(lambda e: e.get("type") == "focus", timeout=20)
+        self.assertEqual((event["pageTitle"], event["private"], "url" in event),
+                         ("Seite Eins", False, False))
+        self.assertEqual(lines.quiet_for(2.5), [])  # one poll, nothing changed, no line
         self.assertIsNone(process.poll())
 
 
