@@ -10,6 +10,8 @@
 // As the controller (--controller): brings windows of other processes to the front, as a
 // user's click would, with SetForegroundWindow.
 //   focus HWND        answers "focused HWND" once the window is in front, or "failed HWND"
+//   focus-timed HWND  the same, answering "called SECONDS": the wall clock (Unix seconds) just
+//                     before the call, for measuring how long a line takes to follow
 //   flood COUNT HWND...  COUNT calls round the windows, as fast as they go; answers "done"
 //   foreground        answers "foreground HWND TITLE" ("foreground 0" when none)
 #include <chrono>
@@ -177,6 +179,15 @@ int application() {
     return 0;
 }
 
+double unixSeconds() {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    const auto ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32U) |
+                       now.dwLowDateTime; // 100 ns since 1601
+    constexpr unsigned long long unixEpoch = 116444736000000000ULL;
+    return static_cast<double>(ticks - unixEpoch) / 1e7;
+}
+
 std::string titleOf(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
@@ -190,17 +201,24 @@ int controller() {
         std::istringstream words(line);
         std::string verb;
         words >> verb;
-        if (verb == "focus") {
+        if (verb == "focus" || verb == "focus-timed") {
             std::string target;
             words >> target;
             HWND window = hwndOf(target);
+            const double called = unixSeconds();
             SetForegroundWindow(window);
             // The switch completes asynchronously: wait until it shows.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
             while (GetForegroundWindow() != window && std::chrono::steady_clock::now() < deadline) {
                 Sleep(2);
             }
-            answer((GetForegroundWindow() == window ? "focused " : "failed ") + target);
+            if (verb == "focus-timed") {
+                char text[64];
+                (void)std::snprintf(text, sizeof text, "called %.6f", called);
+                answer(text);
+            } else {
+                answer((GetForegroundWindow() == window ? "focused " : "failed ") + target);
+            }
         } else if (verb == "flood") {
             int count = 0;
             words >> count;
