@@ -5,6 +5,7 @@
 #include "WinEventSource.hpp"
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <windows.h>
 
 namespace {

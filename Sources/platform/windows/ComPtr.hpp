@@ -1,12 +1,11 @@
 // One reference to a COM object, released when the holder goes; and a BSTR, freed likewise.
 #pragma once
 
+#include "ComLibraries.hpp"
 #include "ProbeCore/WideText.hpp"
 
-#include <oleauto.h>
 #include <string>
 #include <utility>
-#include <windows.h>
 
 namespace platform::windows {
 
@@ -42,23 +41,31 @@ private:
     T* object_ = nullptr;
 };
 
+// Made only once the COM libraries are loaded (comLibraries()).
 class Bstr {
 public:
     Bstr() = default;
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
-    ~Bstr() { SysFreeString(text_); }
+    ~Bstr() { release(); }
 
     BSTR* put() {
-        SysFreeString(std::exchange(text_, nullptr));
+        release();
         return &text_;
     }
     // UTF-8; empty for no string.
     [[nodiscard]] std::string utf8() const {
-        return text_ == nullptr ? std::string() : probe::narrow({text_, SysStringLen(text_)});
+        return text_ == nullptr ? std::string()
+                                : probe::narrow({text_, comLibraries()->sysStringLen(text_)});
     }
 
 private:
+    void release() {
+        if (text_ != nullptr) {
+            comLibraries()->sysFreeString(std::exchange(text_, nullptr));
+        }
+    }
+
     BSTR text_ = nullptr;
 };
 

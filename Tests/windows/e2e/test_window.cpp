@@ -15,6 +15,7 @@
 //   flood COUNT HWND...  COUNT calls round the windows, as fast as they go; answers "done"
 //   foreground        answers "foreground HWND TITLE" ("foreground 0" when none)
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <deque>
 #include <iostream>
