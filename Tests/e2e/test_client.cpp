@@ -16,6 +16,8 @@
 //                     as fast as the server takes them, then to "final"
 // Every command but window and close answers "done ID". With --no-pid as the second argument,
 // windows carry no _NET_WM_PID.
+#include "TitleEscapes.hpp"
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -27,6 +29,8 @@
 #include <xcb/xcb.h>
 
 namespace {
+
+using probe::testing::unescape;
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     auto* reply = xcb_intern_atom_reply(
@@ -42,19 +46,6 @@ std::string fromHex(const std::string& hex) {
         bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     }
     return bytes;
-}
-
-std::string unescape(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 } // namespace

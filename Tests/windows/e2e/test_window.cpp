@@ -14,10 +14,13 @@
 //                     before the call, for measuring how long a line takes to follow
 //   flood COUNT HWND...  COUNT calls round the windows, as fast as they go; answers "done"
 //   foreground        answers "foreground HWND TITLE" ("foreground 0" when none)
+#include "ProbeCore/WideText.hpp"
+#include "TitleEscapes.hpp"
+
 #include <chrono>
-#include <functional>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -29,41 +32,9 @@
 
 namespace {
 
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, result.data(), length);
-    return result;
-}
-
-std::string narrow(const std::wstring& utf16) {
-    if (utf16.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(utf16.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, result.data(), length, nullptr, nullptr);
-    return result;
-}
-
-std::string unescape(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
+using probe::narrow;
+using probe::wide;
+using probe::testing::unescape;
 
 // Answers leave at once: the tests wait for them.
 void answer(const std::string& line) {
