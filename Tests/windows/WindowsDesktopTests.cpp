@@ -90,6 +90,13 @@ TEST_F(OwnWindow, TitlesAreReadInUtf8UntilTheWindowIsGone) {
     SetWindowTextW(window_, L"");
     EXPECT_EQ(source->title(id()).title, "");
 
+    // Longer than the first buffer, and exactly as long as the second: read whole.
+    for (const std::size_t length : {std::size_t{1000}, std::size_t{511}}) {
+        const std::string longTitle = std::string(length - 4, 'x') + "Ende";
+        SetWindowTextW(window_, probe::wide(longTitle).c_str());
+        EXPECT_EQ(source->title(id()).title, longTitle) << length;
+    }
+
     const platform::WindowId before = id();
     DestroyWindow(std::exchange(window_, nullptr));
     EXPECT_TRUE(source->title(before).windowGone);
