@@ -19,6 +19,7 @@ import threading
 import time
 
 from headless import ROOT
+from measure import cpu_seconds
 
 import desktops  # beside the tests; headless puts them on the path
 
@@ -58,22 +59,6 @@ class Subject:
         self.process.wait()
 
 
-def process_cpu_seconds(marker):
-    """User and system CPU seconds of the processes whose command line holds marker."""
-    total = 0
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as handle:
-                if marker.encode() not in handle.read():
-                    continue
-            with open(f"/proc/{pid}/stat") as handle:
-                fields = handle.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
-        except OSError:
-            continue
-    return total / os.sysconf("SC_CLK_TCK")
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--switches", type=int, default=100)
@@ -108,9 +93,8 @@ def main():
                   f" ({len(values)} lines)")
 
         subjects[1].end()
-        before = process_cpu_seconds("orvel-probe.exe")
-        time.sleep(args.idle_seconds)
-        used = process_cpu_seconds("orvel-probe.exe") - before
+        # The script execs chroot, env and wine in turn: the Windows process keeps its pid.
+        used = cpu_seconds(subjects[0].process.pid, args.idle_seconds)
         print(f"idle for {args.idle_seconds:.0f} s: orvel-probe {used:.3f} s CPU")
         subjects[0].end()
 

@@ -6,10 +6,8 @@
 #   scripts/wine.sh ensure              makes the cached root if needed
 #   scripts/wine.sh uia-headers         prints the root's mingw-w64 header folder (newer than
 #                                       the host's: it has UI Automation's client side)
-#   scripts/wine.sh run PROGRAM [ARG...]  runs a Windows program (a path on this machine) in
-#                                         it, with its folder bound at the same path
 #
-# A session, for programs that run side by side on one headless display (Xvfb, which Wine's
+# Windows programs run in a session, side by side on one headless display (Xvfb, which Wine's
 # windows need) and one Wine server:
 #   scripts/wine.sh start STATEFILE FOLDER...   binds the folders at the same paths, starts
 #                                               Xvfb and a persistent Wine server
@@ -136,29 +134,11 @@ exec_in() {
     exec chroot "$root" env -i "${wine_vars[@]}" DISPLAY="$DISPLAY" wine "$program" "$@"
 }
 
-run() {
-    ensure
-    local program folder
-    program="$(realpath "$1")"
-    shift
-    folder="$(dirname "$program")"
-    mkdir -p "$root$folder"
-    mount --bind "$folder" "$root$folder"
-    mount -t proc proc "$root/proc"
-    local status=0
-    wine_env wine "$program" "$@" || status=$?
-    wine_env wineserver -k 2>/dev/null || true
-    umount "$root/proc"
-    umount "$root$folder"
-    return "$status"
-}
-
 case "${1:-}" in
 ensure) ensure ;;
 uia-headers) uia_headers ;;
-run) shift; run "$@" ;;
 start) shift; start "$@" ;;
 exec) shift; exec_in "$@" ;;
 stop) shift; stop "$@" ;;
-*) echo "usage: $0 ensure | uia-headers | run PROGRAM [ARG...] | start|exec|stop STATEFILE ..." >&2; exit 2 ;;
+*) echo "usage: $0 ensure | uia-headers | start|exec|stop STATEFILE ..." >&2; exit 2 ;;
 esac

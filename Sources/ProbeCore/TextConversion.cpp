@@ -48,6 +48,16 @@ std::string utf8FromUtf16(std::u16string_view text) {
     return out;
 }
 
+std::string asciiLowercase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
 std::string utf8FromUtf8OrLatin1(std::string_view bytes) {
     if (isValidUtf8(bytes)) {
         return std::string(bytes);

@@ -1,5 +1,7 @@
 #include "ProbeCore/WideText.hpp"
 
+#include "ProbeCore/Text.hpp"
+
 #include <windows.h>
 
 namespace probe {
@@ -16,15 +18,8 @@ std::wstring wide(std::string_view utf8) {
 }
 
 std::string narrow(std::wstring_view utf16) {
-    if (utf16.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(utf16.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, result.data(), length, nullptr, nullptr);
-    return result;
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16");
+    return utf8FromUtf16(std::u16string(utf16.begin(), utf16.end()));
 }
 
 } // namespace probe

@@ -30,10 +30,10 @@ class WindowsProbe(unittest.TestCase):
     def tearDown(self):
         self.desktop.end_windows()
 
-    def probe(self, *flags, **streams):
+    def probe(self, *flags):
         process = subprocess.Popen(self.desktop.probe_command(PROBE, *flags),
-                                   stdin=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   **({"stdout": subprocess.PIPE} | streams))
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
         self.addCleanup(self.end, process)
         return process
 

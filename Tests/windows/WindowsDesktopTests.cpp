@@ -3,6 +3,7 @@
 #include "ApplicationIdentity.hpp"
 #include "ProbeCore/WideText.hpp"
 #include "WinEventSource.hpp"
+#include "WindowNumbers.hpp"
 
 #include <gtest/gtest.h>
 #include <utility>
@@ -48,9 +49,7 @@ protected:
         }
     }
 
-    platform::WindowId id() const {
-        return static_cast<platform::WindowId>(reinterpret_cast<std::uintptr_t>(window_));
-    }
+    platform::WindowId id() const { return platform::windows::windowNumber(window_); }
 
     HWND window_ = nullptr;
 };

@@ -68,6 +68,15 @@ std::optional<TimerQueue::Clock::time_point> TimerQueue::nextDue() {
     return due;
 }
 
+std::optional<std::chrono::milliseconds> TimerQueue::waitUntilNextDue() {
+    const auto due = nextDue();
+    if (!due) {
+        return std::nullopt;
+    }
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::ceil<std::chrono::milliseconds>(*due - now_()));
+}
+
 std::size_t TimerQueue::countLive(double intervalSeconds) const {
     const auto interval = toDuration(intervalSeconds);
     return static_cast<std::size_t>(std::ranges::count_if(

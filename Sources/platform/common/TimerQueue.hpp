@@ -23,6 +23,9 @@ public:
     bool runDue();
     // When the next timer is due; absent when no timer is live.
     std::optional<Clock::time_point> nextDue();
+    // How long a loop may wait for the next timer: rounded up to whole milliseconds, never
+    // negative; absent when no timer is live (wait without a timeout).
+    std::optional<std::chrono::milliseconds> waitUntilNextDue();
     // How many live timers repeat at this interval.
     [[nodiscard]] std::size_t countLive(double intervalSeconds) const;
 

@@ -2,7 +2,6 @@
 
 #include "ProbeCore/Timestamp.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 
@@ -36,10 +35,8 @@ void PollLoop::run() {
             continue;
         }
         int timeout = -1; // idle: no wake-ups at all
-        if (const auto due = timers_.nextDue()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                *due - std::chrono::steady_clock::now());
-            timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+        if (const auto wait = timers_.waitUntilNextDue()) {
+            timeout = static_cast<int>(wait->count());
         }
         descriptors.assign(firstSourceIndex + sources_.size(), pollfd{});
         descriptors[wakeIndex] = {posted_.wakeFd(), POLLIN, 0};

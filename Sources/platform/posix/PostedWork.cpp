@@ -25,26 +25,13 @@ PostedWork::~PostedWork() {
 }
 
 void PostedWork::post(std::function<void()> work) {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(work));
-    }
+    queue_.push(std::move(work));
     const char byte = 1;
     (void)::write(wakeWrite_, &byte, 1); // a full pipe is already readable
 }
 
 bool PostedWork::runOne() {
-    std::function<void()> work;
-    {
-        std::lock_guard lock(mutex_);
-        if (queue_.empty()) {
-            return false;
-        }
-        work = std::move(queue_.front());
-        queue_.pop_front();
-    }
-    work();
-    return true;
+    return queue_.runOne();
 }
 
 void PostedWork::clearWakeFd() {

@@ -2,9 +2,9 @@
 // waiting side polls wakeFd() beside its other descriptors.
 #pragma once
 
-#include <deque>
+#include "common/WorkQueue.hpp"
+
 #include <functional>
-#include <mutex>
 
 namespace platform {
 
@@ -25,8 +25,7 @@ public:
     void clearWakeFd();
 
 private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> queue_;
+    WorkQueue queue_;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
 };

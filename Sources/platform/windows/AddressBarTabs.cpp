@@ -15,10 +15,6 @@ constexpr std::array<std::string_view, 8> browserNames = {
     "Microsoft\u200b Edge", "Microsoft Edge", "Mozilla Firefox", "Mozilla Firefox Private Browsing",
 };
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 // A handful of browser windows is the usual; a window that is gone leaves its entry until the
 // bound clears them all.
 constexpr std::size_t maxCachedWindows = 32;
@@ -110,7 +106,7 @@ std::string pageTitleOf(std::string_view windowTitle) {
     for (const std::string_view name : browserNames) {
         for (const std::string_view separator : {" - ", " \u2014 "}) {
             const std::string tail = std::string(separator) + std::string(name);
-            if (endsWith(windowTitle, tail)) {
+            if (windowTitle.ends_with(tail)) {
                 return std::string(windowTitle.substr(0, windowTitle.size() - tail.size()));
             }
         }
@@ -122,9 +118,9 @@ std::string pageTitleOf(std::string_view windowTitle) {
 }
 
 bool marksPrivateWindow(std::string_view windowTitle, std::string_view windowUserModelId) {
-    return endsWith(windowTitle, "Private Browsing") ||
+    return windowTitle.ends_with("Private Browsing") ||
            windowTitle.find("[InPrivate]") != std::string_view::npos ||
-           endsWith(windowUserModelId, ";PrivateBrowsingAUMID");
+           windowUserModelId.ends_with(";PrivateBrowsingAUMID");
 }
 
 std::unique_ptr<TabReader> makeAddressBarTabs(std::unique_ptr<Automation> automation) {

@@ -2,8 +2,6 @@
 
 #include "ProbeCore/Timestamp.hpp"
 
-#include <algorithm>
-#include <chrono>
 #include <windows.h>
 
 namespace platform {
@@ -32,40 +30,21 @@ std::unique_ptr<Timer> WinLoop::scheduleRepeatingTimer(double intervalSeconds,
 }
 
 void WinLoop::postToMainThread(std::function<void()> work) {
-    {
-        std::lock_guard lock(mutex_);
-        posted_.push_back(std::move(work));
-    }
+    posted_.push(std::move(work));
     SetEvent(workWaiting_.get());
-}
-
-bool WinLoop::runOnePosted() {
-    std::function<void()> work;
-    {
-        std::lock_guard lock(mutex_);
-        if (posted_.empty()) {
-            return false;
-        }
-        work = std::move(posted_.front());
-        posted_.pop_front();
-    }
-    work();
-    return true;
 }
 
 void WinLoop::run() {
     while (true) {
         bool busy = dispatchMessages();
         busy = timers_.runDue() || busy;
-        busy = runOnePosted() || busy;
+        busy = posted_.runOne() || busy;
         if (busy) {
             continue;
         }
         DWORD timeout = INFINITE; // idle: no wake-ups at all
-        if (const auto due = timers_.nextDue()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                *due - std::chrono::steady_clock::now());
-            timeout = static_cast<DWORD>(std::max<std::int64_t>(0, left.count()));
+        if (const auto wait = timers_.waitUntilNextDue()) {
+            timeout = static_cast<DWORD>(wait->count());
         }
         // MWMO_INPUTAVAILABLE: messages that arrived before the wait, and were seen but not
         // removed, wake it too.

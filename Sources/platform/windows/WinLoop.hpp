@@ -6,10 +6,9 @@
 #include "Platform.hpp"
 #include "WinHandle.hpp"
 #include "common/TimerQueue.hpp"
+#include "common/WorkQueue.hpp"
 
-#include <deque>
 #include <functional>
-#include <mutex>
 
 namespace platform {
 
@@ -26,11 +25,8 @@ public:
     double now() override;
 
 private:
-    bool runOnePosted();
-
     TimerQueue timers_;
-    std::mutex mutex_;
-    std::deque<std::function<void()>> posted_;
+    WorkQueue posted_;
     windows::Handle workWaiting_; // an auto-reset event, set by every post
 };
 

@@ -23,6 +23,10 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // stays as it is; anything else is read as Latin-1.
 [[nodiscard]] std::string utf8FromUtf8OrLatin1(std::string_view bytes);
 
+// The text with A to Z in lower case and every other byte as it is: for names that compare
+// without regard to case only in ASCII (Windows file names of known programs).
+[[nodiscard]] std::string asciiLowercase(std::string_view text);
+
 // Canonical equivalence: a precomposed letter equals its base letter plus combining mark.
 // Invalid UTF-8 is compared as its repaired form, which is what a line would carry.
 [[nodiscard]] bool canonicallyEquivalent(std::string_view lhs, std::string_view rhs);

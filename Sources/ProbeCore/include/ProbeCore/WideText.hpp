@@ -1,5 +1,5 @@
 // UTF-8 and Windows' UTF-16, both ways (Windows only). Lengths are explicit, so NUL characters
-// stay; an unpaired surrogate becomes U+FFFD.
+// stay; an unpaired surrogate becomes U+FFFD (narrow is utf8FromUtf16 of Text.hpp).
 #pragma once
 
 #include <string>
