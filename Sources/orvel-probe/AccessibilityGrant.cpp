@@ -13,13 +13,13 @@ void Probe::watchForAccessibilityGrant() {
     accessibilityTimer = platform_.mainLoop.scheduleRepeatingTimer(
         accessibilityPollSeconds, [weak = weak_from_this()] {
             if (const auto probe = weak.lock()) {
-                probe->accessibilityTick();
+                probe->noteChange(&Pending::grantCheck);
             }
         });
 }
 
 void Probe::accessibilityTick() {
-    if (!platform_.accessibility.isProcessTrusted()) {
+    if (accessibilityTrusted || !platform_.accessibility.isProcessTrusted()) {
         return;
     }
     accessibilityTrusted = true;

@@ -2,6 +2,8 @@
 
 #include "ProbeCore/Timestamp.hpp"
 
+#include <utility>
+
 namespace probe {
 namespace {
 
@@ -26,6 +28,14 @@ std::int64_t Probe::now() const {
     return timestampMilliseconds(platform_.mainLoop.now());
 }
 
+// The system-wide element's timeout is the process's default: it bounds the calls on window
+// elements too, which a timeout set on the application element alone does not reach.
+void Probe::boundAccessibilityCalls() {
+    if (const platform::ElementRef systemWide = platform_.accessibility.createSystemWide()) {
+        (void)platform_.accessibility.setMessagingTimeout(*systemWide, messagingTimeoutSeconds);
+    }
+}
+
 void Probe::reportStatus() {
     accessibilityTrusted =
         platform_.accessibility.isProcessTrustedWithOptions(promptForAccessibility);
@@ -45,6 +55,7 @@ void Probe::writeStatusLine() {
 }
 
 void Probe::start() {
+    boundAccessibilityCalls();
     reportStatus();
     if (!accessibilityTrusted) {
         watchForAccessibilityGrant();
@@ -52,13 +63,14 @@ void Probe::start() {
     platform_.workspace.addActivationObserver(
         [weak = weak_from_this()](std::optional<platform::RunningApplication> app) {
             if (const auto probe = weak.lock()) {
-                probe->switchTo(std::move(app));
+                probe->noteActivation(std::move(app));
             }
         });
     switchTo(platform_.workspace.frontmostApplication());
 }
 
 void Probe::snapshot() {
+    boundAccessibilityCalls();
     reportStatus();
     currentApp = platform_.workspace.frontmostApplication();
     if (currentApp) {
@@ -68,6 +80,60 @@ void Probe::snapshot() {
         }
     }
     refresh();
+}
+
+void Probe::noteActivation(std::optional<platform::RunningApplication> app) {
+    pending = Pending{};
+    pending.activation = std::move(app);
+    noteChange(nullptr);
+}
+
+// Records a change (none: only asks for a run) and posts one run of the tracker, unless one is
+// posted already.
+void Probe::noteChange(bool Pending::*change) {
+    if (change != nullptr) {
+        pending.*change = true;
+    }
+    if (runPosted) {
+        return;
+    }
+    runPosted = true;
+    platform_.mainLoop.postToMainThread([weak = weak_from_this()] {
+        if (const auto probe = weak.lock()) {
+            probe->runPending();
+        }
+    });
+}
+
+// Acts on everything recorded, including what is recorded while it acts. A run posted while
+// the tracker acts (a loop that serves posted work inside a platform call) only returns: the
+// acting run takes over what it would have done.
+void Probe::runPending() {
+    runPosted = false;
+    if (running) {
+        return;
+    }
+    running = true;
+    while (pending.any()) {
+        const Pending now = std::exchange(pending, Pending{});
+        if (now.grantCheck) {
+            accessibilityTick();
+        }
+        if (now.activation) {
+            switchTo(*now.activation);
+            continue; // the switch leaves the previous application and refreshes
+        }
+        if (now.observerRetry && currentApp) {
+            dropObserver();
+            attachObserver();
+        } else if (now.focusedWindowChanged) {
+            observeFocusedWindowTitle();
+        }
+        if (now.refresh || now.observerRetry || now.focusedWindowChanged) {
+            refresh();
+        }
+    }
+    running = false;
 }
 
 void Probe::switchTo(std::optional<platform::RunningApplication> app) {

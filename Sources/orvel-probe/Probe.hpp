@@ -36,6 +36,27 @@ public:
     Probe(Token, platform::Platform& platform, bool promptForAccessibility);
 
 private:
+    // What the desktop reported since the tracker last acted. Platform callbacks only record
+    // here and post one run of the tracker: a platform call that lets the desktop deliver
+    // events while it waits (a COM call into a browser, an AppleScript's nested run loop) must
+    // never run the tracker inside itself, where a nested switch would write its line first
+    // and the outer one an older state after it.
+    struct Pending {
+        // An activation, with its application or none; it supersedes whatever came before.
+        std::optional<std::optional<platform::RunningApplication>> activation;
+        bool focusedWindowChanged = false;
+        bool refresh = false;
+        bool grantCheck = false;
+        bool observerRetry = false;
+        [[nodiscard]] bool any() const {
+            return activation || focusedWindowChanged || refresh || grantCheck || observerRetry;
+        }
+    };
+    void noteActivation(std::optional<platform::RunningApplication> app);
+    void noteChange(bool Pending::*change);
+    void runPending();
+
+    void boundAccessibilityCalls();
     void reportStatus();
     void writeStatusLine();
     void switchTo(std::optional<platform::RunningApplication> app);
@@ -46,6 +67,8 @@ private:
     // Window observation.
     void attachObserver();
     void detachObserver();
+    void dropObserver();
+    void retryObserverLater();
     void observeFocusedWindowTitle();
     [[nodiscard]] platform::ElementRef focusedWindow(const platform::Element& of);
     [[nodiscard]] std::optional<std::string> title(const platform::Element& of);
@@ -71,6 +94,13 @@ private:
     platform::ElementRef observedWindow;
     std::unique_ptr<platform::Timer> browserTimer;
     std::unique_ptr<platform::Timer> accessibilityTimer;
+    // An application still launching refuses registration for a moment: the observer is tried
+    // again after each delay while it stays current.
+    std::unique_ptr<platform::Timer> observerRetryTimer;
+    std::size_t observerRetries = 0;
+    Pending pending;
+    bool runPosted = false;
+    bool running = false;
     bool accessibilityTrusted = false;
     std::optional<ProbeEvent> lastEmitted;
     std::map<std::string, std::unique_ptr<platform::Script>, std::less<>> scripts;

@@ -2,12 +2,19 @@
 #include "AccessibilityNames.hpp"
 #include "Probe.hpp"
 
+#include <array>
+
 namespace probe {
 namespace {
 
 using platform::ax::focusedWindowChanged;
 using platform::ax::mainWindowChanged;
 using platform::ax::titleChanged;
+
+// An application that is still launching answers registrations with "cannot complete" (a
+// timeout to the probe) for a moment; it is tried again after each of these delays, as long as
+// it stays the current application.
+constexpr std::array<double, 5> observerRetryDelays = {0.1, 0.25, 0.5, 1.0, 2.0};
 
 } // namespace
 
@@ -26,14 +33,34 @@ void Probe::attachObserver() {
             }
         });
     if (created.result != platform::AxResult::success || !created.observer) {
+        if (created.result == platform::AxResult::timedOut) {
+            retryObserverLater();
+        }
         return;
     }
     auto& accessibility = platform_.accessibility;
-    (void)accessibility.addNotification(*created.observer, *appElement, focusedWindowChanged);
+    const platform::AxResult registered =
+        accessibility.addNotification(*created.observer, *appElement, focusedWindowChanged);
     (void)accessibility.addNotification(*created.observer, *appElement, mainWindowChanged);
     accessibility.addRunLoopSource(*created.observer);
     observer = std::move(created.observer);
     observeFocusedWindowTitle();
+    if (registered == platform::AxResult::timedOut) {
+        retryObserverLater();
+    }
+}
+
+void Probe::retryObserverLater() {
+    if (observerRetries >= observerRetryDelays.size()) {
+        return; // given up: the next activation tries again
+    }
+    observerRetryTimer = platform_.mainLoop.scheduleRepeatingTimer(
+        observerRetryDelays.at(observerRetries++), [weak = weak_from_this()] {
+            if (const auto probe = weak.lock()) {
+                probe->observerRetryTimer.reset(); // once: the next delay is set by the retry
+                probe->noteChange(&Pending::observerRetry);
+            }
+        });
 }
 
 void Probe::observeFocusedWindowTitle() {
@@ -51,25 +78,31 @@ void Probe::observeFocusedWindowTitle() {
     }
 }
 
+// Only records: the tracker acts once the platform's call has returned (runPending).
 void Probe::observerCallback(std::string_view notification) {
     if (notification == focusedWindowChanged || notification == mainWindowChanged) {
-        observeFocusedWindowTitle();
+        noteChange(&Pending::focusedWindowChanged);
+    } else {
+        noteChange(&Pending::refresh);
     }
-    refresh();
 }
 
-void Probe::detachObserver() {
+// Releasing the observer ends its registrations, the window's title registration included: no
+// call of its own goes to an application that may not answer.
+void Probe::dropObserver() {
     if (observer) {
-        if (observedWindow) {
-            (void)platform_.accessibility.removeNotification(*observer, *observedWindow,
-                                                             titleChanged);
-        }
         platform_.accessibility.removeRunLoopSource(*observer);
     }
     observer.reset();
     observedWindow.reset();
+}
+
+void Probe::detachObserver() {
+    dropObserver();
     appElement.reset();
     browserTimer.reset(); // destroying a timer invalidates it
+    observerRetryTimer.reset();
+    observerRetries = 0;
 }
 
 platform::ElementRef Probe::focusedWindow(const platform::Element& of) {

@@ -78,6 +78,9 @@ public:
     virtual bool isProcessTrustedWithOptions(bool prompt) = 0;
     virtual bool isProcessTrusted() = 0;
     virtual ElementRef createApplication(ProcessId pid) = 0;
+    // The element that stands for the whole system: a messaging timeout set on it is the
+    // default of every element of the process. Null where the desktop has none.
+    virtual ElementRef createSystemWide() = 0;
     virtual AxResult setMessagingTimeout(const Element& element, float seconds) = 0;
     virtual AttributeRead copyAttributeValue(const Element& element,
                                              std::string_view attribute) = 0;

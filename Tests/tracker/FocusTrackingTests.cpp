@@ -30,6 +30,8 @@ TEST_F(FocusTracking, StartWritesStatusThenTheFrontmostApplication) {
     EXPECT_EQ(events()[0].ts, 1718000000000);
     EXPECT_EQ(desktop.callCount("trustCheck prompt"), 0u);
     EXPECT_EQ(desktop.callCount("setMessagingTimeout app:100 0.5"), 1u);
+    // The process's default, which also bounds calls on window elements.
+    EXPECT_EQ(desktop.callCount("setMessagingTimeout systemWide 0.5"), 1u);
     EXPECT_EQ(desktop.liveTimers(3.0), 0u); // the permission is held: no watch
     EXPECT_TRUE(desktop.err.empty());
 }
@@ -78,9 +80,11 @@ TEST_F(FocusTracking, PreviousObserverLeavesTheRunLoopBeforeTheNextIsCreated) {
     ASSERT_NE(removed, calls.end());
     ASSERT_NE(created, calls.end());
     EXPECT_LT(removed, created);
-    EXPECT_NE(
-        std::ranges::find(calls, std::string("remove #1 window:~ \xE2\x80\x94 zsh AXTitleChanged")),
-        calls.end());
+    // Releasing the observer ends its registrations: no call goes to the previous application,
+    // which may not answer.
+    const auto released = std::ranges::find(calls, std::string("releaseObserver #1"));
+    EXPECT_LT(released, created);
+    EXPECT_EQ(desktop.callCount("remove #1"), 0u);
     // A late notification from the previous application changes nothing.
     desktop.retitle(shell, std::string("vim"));
     EXPECT_EQ(lines(), 3u);

@@ -91,3 +91,25 @@ TEST_F(TabReading, TreeMissingForAMomentIsNotSaid) {
     desktop.advance(10);
     EXPECT_EQ(desktop.err, "");
 }
+
+// A desktop may deliver events while a tab is read (Windows dispatches hook events inside a
+// cross-process COM call, macOS runs a nested run loop for AppleScript): the tracker acts on
+// them once the read is over, so the last line is the application now in front.
+TEST_F(TabReading, AnActivationDuringATabReadIsActedOnAfterTheRead) {
+    start();
+    bool delivered = false;
+    desktop.duringTabRead = [&] {
+        if (!delivered) {
+            delivered = true;
+            desktop.activate(terminal);
+        }
+    };
+    desktop.tabs["firefox-esr"].url = "file:///tmp/zwei.html";
+    desktop.advance(2);
+    ASSERT_EQ(lines(), 4u);
+    EXPECT_EQ(events()[2].url, "file:///tmp/zwei.html");
+    EXPECT_EQ(events()[2].pid, 900);
+    EXPECT_EQ(lastEvent().pid, 100);
+    EXPECT_FALSE(lastEvent().url.has_value());
+    EXPECT_EQ(desktop.liveTimers(2.0), 0u); // the browser's polling ended with the switch
+}

@@ -104,3 +104,52 @@ TEST_F(WindowlessApp, ObserverCreationFailureKeepsTitleButLosesUpdates) {
     EXPECT_TRUE(desktop.err.empty());
     EXPECT_EQ(desktop.callCount("addSource"), 0u);
 }
+
+// An application launched into the foreground refuses registration for a moment ("cannot
+// complete"), and its focused window cannot be read yet.
+class LaunchingApp : public TrackerTest {
+protected:
+    platform::sim::App& app = desktop.addApp(600, "com.example.Launching", "Launching");
+    platform::sim::NodePtr window = desktop.addWindow(app, "Willkommen");
+    platform::sim::App& other = desktop.addApp(700, "com.example.Other", "Other");
+
+    void SetUp() override {
+        app.element->attributes["AXFocusedWindow"] = window;
+        app.element->failingAttributes.insert("AXFocusedWindow");
+        start();
+    }
+};
+
+TEST_F(LaunchingApp, RegistrationIsRetriedUntilItTakes) {
+    app.refusedRegistrations = 2;
+    desktop.activate(app);
+    ASSERT_EQ(lines(), 2u);
+    EXPECT_FALSE(lastEvent().title.has_value());
+    desktop.advance(0.15); // refused again, 0.1 s after the first
+    EXPECT_EQ(desktop.callCount("createObserver 600"), 2u);
+    app.element->failingAttributes.clear(); // launched
+    desktop.advance(0.3);                   // 0.25 s after that
+    EXPECT_EQ(desktop.callCount("createObserver 600"), 3u);
+    ASSERT_EQ(lines(), 3u);
+    EXPECT_EQ(lastEvent().title, "Willkommen");
+    desktop.retitle(window, std::string("Dokument 1"));
+    ASSERT_EQ(lines(), 4u);
+    EXPECT_EQ(lastEvent().title, "Dokument 1");
+    desktop.advance(10);
+    EXPECT_EQ(desktop.callCount("createObserver 600"), 3u); // nothing more once it took
+    EXPECT_EQ(desktop.liveObservers(), 1u);
+}
+
+TEST_F(LaunchingApp, RetriesEndWithTheBackOffOrWhenTheApplicationLeaves) {
+    app.refusedRegistrations = 100;
+    desktop.activate(app);
+    desktop.advance(60);
+    EXPECT_EQ(desktop.callCount("createObserver 600"), 1u + 5u); // 0.1, 0.25, 0.5, 1, 2 s
+
+    desktop.activate(app);
+    desktop.advance(0.1);
+    desktop.activate(other);
+    desktop.advance(60);
+    EXPECT_EQ(desktop.callCount("createObserver 600"), 6u + 2u);
+    EXPECT_EQ(lastEvent().pid, 700);
+}

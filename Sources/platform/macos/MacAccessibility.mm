@@ -127,6 +127,14 @@ ElementRef MacAccessibility::createApplication(ProcessId pid) {
     return std::make_shared<MacElement>(std::move(ref));
 }
 
+ElementRef MacAccessibility::createSystemWide() {
+    auto ref = adopt(AXUIElementCreateSystemWide());
+    if (!ref) {
+        return nullptr;
+    }
+    return std::make_shared<MacElement>(std::move(ref));
+}
+
 AxResult MacAccessibility::setMessagingTimeout(const Element& element, float seconds) {
     return translate(AXUIElementSetMessagingTimeout(refOf(element), seconds));
 }

@@ -12,6 +12,7 @@ public:
     bool isProcessTrustedWithOptions(bool prompt) override;
     bool isProcessTrusted() override;
     ElementRef createApplication(ProcessId pid) override;
+    ElementRef createSystemWide() override;
     AxResult setMessagingTimeout(const Element& element, float seconds) override;
     AttributeRead copyAttributeValue(const Element& element, std::string_view attribute) override;
     ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) override;

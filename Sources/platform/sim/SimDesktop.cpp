@@ -157,10 +157,12 @@ NodePtr SimDesktop::addChild(const NodePtr& parent, std::string label) {
 void SimDesktop::activate(App& app) {
     frontmost_ = &app;
     deliverActivation(app.running());
+    runPosted();
 }
 
 void SimDesktop::activateWithoutApplication() {
     deliverActivation(std::nullopt);
+    runPosted();
 }
 
 void SimDesktop::setFrontmost(App* app) {
@@ -211,6 +213,7 @@ void SimDesktop::post(const NodePtr& element, std::string_view notification) {
         const auto callback = observer.callback; // the observer may go during the call
         callback(observer, SimElement(element), notification);
     }
+    runPosted();
 }
 
 void SimDesktop::deliverActivation(const std::optional<platform::RunningApplication>& app) {
@@ -245,8 +248,13 @@ std::size_t SimDesktop::liveTimers(double interval) const {
 }
 
 void SimDesktop::runPosted() {
+    if (runningPosted_) {
+        return; // inside posted work already: the outer run takes what is posted now
+    }
+    runningPosted_ = true;
     while (posted_.runOne()) {
     }
+    runningPosted_ = false;
 }
 
 std::size_t SimDesktop::callCount(std::string_view prefix) const {
@@ -276,6 +284,15 @@ platform::ElementRef SimDesktop::createApplication(platform::ProcessId pid) {
     auto stray = std::make_shared<Node>();
     stray->label = "app:" + std::to_string(pid);
     return handle(stray);
+}
+
+platform::ElementRef SimDesktop::createSystemWide() {
+    calls.emplace_back("createSystemWide");
+    if (!systemWide_) {
+        systemWide_ = std::make_shared<Node>();
+        systemWide_->label = "systemWide";
+    }
+    return handle(systemWide_);
 }
 
 platform::AxResult SimDesktop::setMessagingTimeout(const platform::Element& element,
@@ -310,6 +327,13 @@ platform::ObserverCreation SimDesktop::createObserver(platform::ProcessId pid,
     if (failObserverCreation) {
         calls.push_back("createObserver " + std::to_string(pid) + " failed");
         return {platform::AxResult::failure, nullptr};
+    }
+    for (App& app : apps_) {
+        if (app.pid == pid && app.refusedRegistrations > 0) {
+            --app.refusedRegistrations;
+            calls.push_back("createObserver " + std::to_string(pid) + " cannot complete");
+            return {platform::AxResult::timedOut, nullptr};
+        }
     }
     const int id = nextObserverId_++;
     calls.push_back("createObserver " + std::to_string(pid) + " #" + std::to_string(id));
@@ -397,6 +421,9 @@ platform::TabRead SimDesktop::activeTab(const platform::RunningApplication& appl
     ++tabReads;
     lastTabWindowTitle = windowTitle;
     calls.push_back("activeTab " + application.bundleIdentifier.value_or(""));
+    if (duringTabRead) {
+        duringTabRead();
+    }
     const auto found = tabs.find(application.bundleIdentifier.value_or(""));
     if (found == tabs.end()) {
         platform::TabRead unavailable;

@@ -35,6 +35,9 @@ struct App {
     std::optional<std::string> bundleId;
     std::optional<std::string> name;
     NodePtr element;
+    // Observer creations answered with "cannot complete" (a timeout), as by an application
+    // that is still launching.
+    int refusedRegistrations = 0;
 
     [[nodiscard]] platform::RunningApplication running() const { return {pid, bundleId, name}; }
 };
@@ -75,6 +78,8 @@ public:
     // Delivers a notification from an element to every observer registered for it whose
     // run-loop source is in the main loop.
     void post(const NodePtr& element, std::string_view notification);
+    // Each delivery above is followed by the work it posted, as a main loop would run it once
+    // the delivery returns; a delivery made inside a platform call (by a fake below) is not.
 
     bool trusted = true;
     bool failObserverCreation = false;
@@ -91,6 +96,8 @@ public:
     std::map<std::string, platform::TabRead> tabs;
     int tabReads = 0;
     std::optional<std::string> lastTabWindowTitle; // the title the tracker passed last
+    // Runs inside each tab read, as a desktop that delivers events during a call would.
+    std::function<void()> duringTabRead;
 
     // Virtual time
     void advance(double seconds);
@@ -111,6 +118,7 @@ public:
     bool isProcessTrustedWithOptions(bool prompt) override;
     bool isProcessTrusted() override;
     platform::ElementRef createApplication(platform::ProcessId pid) override;
+    platform::ElementRef createSystemWide() override;
     platform::AxResult setMessagingTimeout(const platform::Element& element,
                                            float seconds) override;
     platform::AttributeRead copyAttributeValue(const platform::Element& element,
@@ -161,12 +169,14 @@ private:
     std::optional<platform::PosixStreams> passthrough_;
     double now_ = 1718000000.0;
     std::deque<App> apps_;
+    NodePtr systemWide_;
     App* frontmost_ = nullptr;
     std::vector<ActivationHandler> activationHandlers_;
     std::vector<ObserverState*> observers_;
     int nextObserverId_ = 1;
     platform::TimerQueue timers_{[this] { return virtualNow(); }};
     platform::PostedWork posted_;
+    bool runningPosted_ = false;
 };
 
 } // namespace platform::sim
