@@ -12,9 +12,20 @@ build=build/windows
 state="$(mktemp -u /tmp/orvel-wine-units-XXXXXX)"
 trap 'bash scripts/wine.sh stop "$state"' EXIT
 bash scripts/wine.sh start "$state" "$build"
+errors="$(mktemp)"
 for tests in core-tests-windows windows-desktop-tests; do
-    bash scripts/wine.sh exec "$state" "$build/Tests/windows/$tests.exe" --gtest_brief=1
+    status=0
+    bash scripts/wine.sh exec "$state" "$build/Tests/windows/$tests.exe" --gtest_brief=1 \
+        2>"$errors" || status=$?
+    cat "$errors" >&2
+    [ "$status" -eq 0 ] || exit "$status"
+    # A C runtime call that Microsoft's runtime would end the process for (wine.sh).
+    if grep -q "_invalid_parameter" "$errors"; then
+        echo "$tests: a C runtime call with arguments Microsoft's runtime rejects" >&2
+        exit 1
+    fi
 done
+rm -f "$errors"
 bash scripts/wine.sh stop "$state"
 trap - EXIT
 /usr/bin/python3 Tests/e2e/test_focus_cases.py wine "$build/Sources/orvel-probe/orvel-probe.exe" \

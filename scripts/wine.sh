@@ -65,7 +65,10 @@ uia_headers() {
 
 # What every program in the root runs with; DISPLAY comes from the caller. winedbg is off: a
 # crash or a call Wine has not implemented ends the program instead of hanging in the debugger.
-wine_vars=(PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 WINEPREFIX=/root/pfx WINEDEBUG=-all
+# Wine's C runtime returns an error where Microsoft's ends the process (a call with arguments
+# its documentation rejects: setvbuf with _IOLBF and size 0, say); it says so on standard
+# error as err:msvcrt:_invalid_parameter, which the tests fail on.
+wine_vars=(PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 WINEPREFIX=/root/pfx WINEDEBUG=-all,err+msvcrt
     "WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe=d")
 
 wine_env() {

@@ -24,7 +24,12 @@ Mode modeFor(const std::vector<std::string>& arguments) {
 }
 
 int runEntry(const std::vector<std::string>& arguments, platform::Platform& platform) {
+#if !defined(_WIN32)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
+    // Not on Windows: no line goes through stdio there (each leaves in one WriteFile), and
+    // Microsoft's C runtime takes _IOLBF only with a size of 2 or more: with 0 it calls the
+    // invalid-parameter handler, which ends the process before its first line.
 
     // Created in every mode and kept for the life of the process.
     const auto probe = Probe::make(platform, hasFlag(arguments, "--prompt-accessibility"));

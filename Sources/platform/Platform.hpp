@@ -103,6 +103,15 @@ struct RunningApplication {
     ProcessId processIdentifier = 0;
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> localizedName;
+    // The program's file, where the desktop's identifier is something else (on Windows a
+    // packaged application is known by its user-model id, which names no browser).
+    std::optional<std::string> executable{};
+
+    // What a browser catalogue knows the application by: its program where the desktop names
+    // one, else its identifier.
+    [[nodiscard]] const std::optional<std::string>& catalogueId() const {
+        return executable ? executable : bundleIdentifier;
+    }
 };
 
 class Workspace {

@@ -22,9 +22,17 @@ struct FakeField final : Automation::Element {
     bool stale = false;
 };
 
+struct FakeToolbar final : Automation::Element {
+    std::shared_ptr<FakeField> field; // null: no edit control in the toolbar
+    std::vector<std::string> buttons;
+};
+
+// Chromium's window: the toolbar (null: a web app or pop-up without one) and the page's own
+// edit fields; Firefox's: the field found by its automation id.
 struct FakeWindow {
-    std::shared_ptr<FakeField> field; // null: no address field in the tree
-    bool incognitoMarker = false;
+    std::shared_ptr<FakeToolbar> toolbar = std::make_shared<FakeToolbar>();
+    std::shared_ptr<FakeField> pageField;
+    std::shared_ptr<FakeField> urlbarInput;
     std::optional<std::string> userModelId;
 };
 
@@ -33,9 +41,8 @@ struct FakeWindow {
 struct FakeTrees {
     std::uint64_t foreground = 0;
     std::map<std::uint64_t, FakeWindow> windows;
-    int searches = 0;
-    int markerSearches = 0;
-    std::optional<Automation::Engine> searchedAs;
+    int fieldSearches = 0;
+    int buttonSearches = 0;
 };
 
 class FakeAutomation final : public Automation {
@@ -43,10 +50,18 @@ public:
     explicit FakeAutomation(FakeTrees& trees) : trees_(trees) {}
 
     std::uint64_t foregroundWindow() override { return trees_.foreground; }
-    ElementPtr findAddressField(std::uint64_t window, Engine engine) override {
-        ++trees_.searches;
-        trees_.searchedAs = engine;
-        return trees_.windows[window].field;
+    ElementPtr findToolbar(std::uint64_t window) override { return trees_.windows[window].toolbar; }
+    ElementPtr findEdit(const Element& inside) override {
+        ++trees_.fieldSearches;
+        return static_cast<const FakeToolbar&>(inside).field;
+    }
+    ElementPtr findByAutomationId(std::uint64_t window, std::string_view id) override {
+        ++trees_.fieldSearches;
+        return id == "urlbar-input" ? trees_.windows[window].urlbarInput : nullptr;
+    }
+    std::vector<std::string> buttonNames(const Element& inside) override {
+        ++trees_.buttonSearches;
+        return static_cast<const FakeToolbar&>(inside).buttons;
     }
     std::optional<FieldState> read(const Element& element) override {
         const auto& field = static_cast<const FakeField&>(element);
@@ -54,10 +69,6 @@ public:
             return std::nullopt;
         }
         return FieldState{field.value, field.focused};
-    }
-    bool showsIncognitoMarker(std::uint64_t window) override {
-        ++trees_.markerSearches;
-        return trees_.windows[window].incognitoMarker;
     }
     std::optional<std::string> windowUserModelId(std::uint64_t window) override {
         return trees_.windows[window].userModelId;
@@ -82,13 +93,13 @@ protected:
     void SetUp() override {
         platform.tabs = reader.get();
         trees.foreground = 1;
-        trees.windows[1].field = std::make_shared<FakeField>();
-        trees.windows[1].field->value = "example.org/bericht";
+        trees.windows[1].toolbar->field = std::make_shared<FakeField>();
+        trees.windows[1].toolbar->field->value = "example.org/bericht";
         chrome.element->attributes["AXFocusedWindow"] = chromeWindow;
         desktop.setFrontmost(&chrome);
     }
 
-    FakeField& field() { return *trees.windows[1].field; }
+    FakeField& field() { return *trees.windows[1].toolbar->field; }
 };
 
 TEST_F(WindowsTabs, AddressFromTheFieldAndPageTitleFromTheWindowTitle) {
@@ -96,16 +107,14 @@ TEST_F(WindowsTabs, AddressFromTheFieldAndPageTitleFromTheWindowTitle) {
     EXPECT_EQ(
         withoutTs(1),
         R"({"app":"Google Chrome","bundleId":"C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe","pageTitle":"Bericht","pid":4711,"private":false,"title":"Bericht - Google Chrome","ts":0,"type":"focus","url":"example.org/bericht","v":1})");
-    EXPECT_EQ(trees.searchedAs, Automation::Engine::chromium);
 
     field().value = "example.org/zwei";
     desktop.advance(2);
     ASSERT_EQ(lines(), 3u);
     EXPECT_EQ(lastEvent().url, "example.org/zwei");
-    desktop.advance(10); // unchanged: no line, and the field and marker are searched for once
+    desktop.advance(10); // unchanged: no line, and the field is searched for once
     EXPECT_EQ(lines(), 3u);
-    EXPECT_EQ(trees.searches, 1);
-    EXPECT_EQ(trees.markerSearches, 1);
+    EXPECT_EQ(trees.fieldSearches, 1);
 
     desktop.activate(editor); // no browser: no tab fields, no polling
     EXPECT_FALSE(lastEvent().url.has_value());
@@ -131,12 +140,12 @@ TEST_F(WindowsTabs, AStaleFieldIsLookedUpAgain) {
     field().stale = true;
     auto rebuilt = std::make_shared<FakeField>();
     rebuilt->value = "example.org/neu";
-    trees.windows[1].field = rebuilt;
+    trees.windows[1].toolbar->field = rebuilt;
     desktop.advance(2);
     EXPECT_EQ(lastEvent().url, "example.org/neu");
-    EXPECT_EQ(trees.searches, 2);
+    EXPECT_EQ(trees.fieldSearches, 2);
 
-    trees.windows[1].field = nullptr; // the toolbar is gone altogether (full screen)
+    trees.windows[1].toolbar = nullptr; // the toolbar is gone altogether (full screen)
     rebuilt->stale = true;
     desktop.advance(2);
     EXPECT_FALSE(lastEvent().url.has_value());
@@ -146,15 +155,15 @@ TEST_F(WindowsTabs, AStaleFieldIsLookedUpAgain) {
 TEST_F(WindowsTabs, EachWindowHasItsOwnField) {
     start();
     trees.foreground = 2;
-    trees.windows[2].field = std::make_shared<FakeField>();
-    trees.windows[2].field->value = "example.org/fenster-zwei";
+    trees.windows[2].toolbar->field = std::make_shared<FakeField>();
+    trees.windows[2].toolbar->field->value = "example.org/fenster-zwei";
     desktop.advance(2);
     EXPECT_EQ(lastEvent().url, "example.org/fenster-zwei");
     trees.foreground = 1;
     desktop.advance(2);
     EXPECT_EQ(lastEvent().url, "example.org/bericht");
     desktop.advance(2);
-    EXPECT_EQ(trees.searches, 2); // one per window, then kept
+    EXPECT_EQ(trees.fieldSearches, 2); // one per window, then kept
 }
 
 TEST_F(WindowsTabs, PrivateWindowsAreRedacted) {
@@ -176,7 +185,11 @@ TEST_F(WindowsTabs, PrivateWindowsAreRedacted) {
         platform::sim::App& browser = desktop.addApp(++pid, c.browser, "Browser");
         browser.element->attributes["AXFocusedWindow"] = desktop.addWindow(browser, c.windowTitle);
         trees.foreground = static_cast<std::uint64_t>(pid); // a window of its own
-        trees.windows[trees.foreground] = {nullptr, c.incognitoMarker, c.userModelId};
+        FakeWindow& window = trees.windows[trees.foreground];
+        window.userModelId = c.userModelId;
+        if (c.incognitoMarker) {
+            window.toolbar->buttons = {"Zurück", "Incognito"};
+        }
         const std::size_t before = lines();
         desktop.activate(browser);
         ASSERT_EQ(lines(), before + 1) << c.windowTitle;
@@ -186,6 +199,75 @@ TEST_F(WindowsTabs, PrivateWindowsAreRedacted) {
         EXPECT_FALSE(event.pageTitle.has_value()) << c.windowTitle;
         EXPECT_FALSE(event.title.has_value()) << c.windowTitle; // nor the window's title
     }
+}
+
+// Chromium names its Incognito button by a plural string: "Incognito" with one such window,
+// "2 open Incognito windows" with two. A sign not seen at one read (a toolbar still being built)
+// is looked for again at the next.
+TEST_F(WindowsTabs, IncognitoIsRecognisedWithMoreThanOneWindowAndLookedForAgain) {
+    start();
+    EXPECT_EQ(lastEvent().url, "example.org/bericht");
+    trees.windows[1].toolbar->buttons = {"Zurück", "2 open Incognito windows"};
+    desktop.advance(2);
+    ASSERT_EQ(lines(), 3u);
+    EXPECT_EQ(lastEvent().isPrivate, true);
+    EXPECT_FALSE(lastEvent().url.has_value());
+    EXPECT_FALSE(lastEvent().pageTitle.has_value());
+    EXPECT_FALSE(lastEvent().title.has_value());
+    trees.windows[1].toolbar->buttons.clear(); // once seen, the window stays private
+    desktop.advance(2);
+    EXPECT_EQ(lastEvent().isPrivate, true);
+}
+
+TEST(WindowsIncognitoSign, BothFormsOfTheNameAndNothingElse) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Incognito", true},
+        {"2 open Incognito windows", true},
+        {"12 open Incognito windows", true},
+        {"open Incognito windows", false},
+        {"x open Incognito windows", false},
+        {"Incognito-Hilfe", false},
+        {"incognito", false},
+    };
+    for (const auto& [name, sign] : cases) {
+        EXPECT_EQ(platform::windows::isIncognitoSign(name), sign) << name;
+    }
+}
+
+// Installed web apps, undocked developer tools and some pop-ups have no toolbar: their page's
+// own edit fields are never taken for the address field.
+TEST_F(WindowsTabs, AWindowWithoutToolbarHasNoAddress) {
+    trees.windows[1].toolbar = nullptr;
+    trees.windows[1].pageField = std::make_shared<FakeField>();
+    trees.windows[1].pageField->value = "what a form holds";
+    start();
+    EXPECT_FALSE(lastEvent().url.has_value());
+    EXPECT_EQ(lastEvent().pageTitle, "Bericht");
+    EXPECT_EQ(lastEvent().isPrivate, false);
+}
+
+// The Store's Firefox is known by its user-model id; its program is still firefox.exe.
+TEST_F(WindowsTabs, APackagedBrowserIsKnownByItsProgram) {
+    platform::sim::App& store =
+        desktop.addApp(6000, "Mozilla.Firefox_n80bbvh6b1yt2!App", "Firefox");
+    store.executable =
+        R"(C:\Program Files\WindowsApps\Mozilla.Firefox_135.0.0.0_x64__n80bbvh6b1yt2\VFS\ProgramFiles\Firefox Package Root\firefox.exe)";
+    const platform::sim::NodePtr window = desktop.addWindow(store, "Bericht — Mozilla Firefox");
+    store.element->attributes["AXFocusedWindow"] = window;
+    trees.foreground = 2;
+    trees.windows[2].urlbarInput = std::make_shared<FakeField>();
+    trees.windows[2].urlbarInput->value = "example.org/store";
+    start();
+    desktop.activate(store);
+    EXPECT_EQ(lastEvent().bundleId, "Mozilla.Firefox_n80bbvh6b1yt2!App");
+    EXPECT_EQ(lastEvent().url, "example.org/store");
+    EXPECT_EQ(lastEvent().pageTitle, "Bericht");
+    EXPECT_EQ(desktop.liveTimers(2.0), 1u);
+
+    desktop.retitle(window, std::string("Geheim — Mozilla Firefox Private Browsing"));
+    EXPECT_EQ(lastEvent().isPrivate, true);
+    EXPECT_FALSE(lastEvent().title.has_value());
+    EXPECT_FALSE(lastEvent().url.has_value());
 }
 
 TEST(WindowsPageTitle, TheBrowsersNameIsTakenOffTheEnd) {

@@ -65,6 +65,7 @@ TEST_F(OwnWindow, IdentityIsTheExecutablesPathAndItsStem) {
                                    static_cast<int>(length), TRUE),
               CSTR_EQUAL);
     EXPECT_EQ(application.localizedName, "windows-desktop-tests");
+    EXPECT_EQ(application.executable, application.bundleIdentifier); // not a packaged app
     // Asked again, the same answer (from what it keeps per process).
     const auto again = identity.ofWindow(window_);
     EXPECT_EQ(again.bundleIdentifier, application.bundleIdentifier);
@@ -99,6 +100,24 @@ TEST_F(OwnWindow, TitlesAreReadInUtf8UntilTheWindowIsGone) {
     const platform::WindowId before = id();
     DestroyWindow(std::exchange(window_, nullptr));
     EXPECT_TRUE(source->title(before).windowGone);
+}
+
+// Name changes are hooked in the window's own process, except for a console window: conhost
+// sets its title, while the system names the console's client as its owner.
+TEST_F(OwnWindow, NameChangesOfAConsoleWindowAreHookedInEveryProcess) {
+    EXPECT_EQ(platform::windows::processToHook(window_), GetCurrentProcessId());
+
+    WNDCLASSW consoleClass{};
+    consoleClass.lpfnWndProc = &DefWindowProcW;
+    consoleClass.hInstance = GetModuleHandleW(nullptr);
+    consoleClass.lpszClassName = L"ConsoleWindowClass";
+    RegisterClassW(&consoleClass);
+    HWND console = CreateWindowExW(0, L"ConsoleWindowClass", L"C:\\Windows\\system32\\cmd.exe",
+                                   WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(platform::windows::processToHook(console), 0u);
+    DestroyWindow(console);
 }
 
 } // namespace

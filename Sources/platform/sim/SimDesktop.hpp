@@ -35,11 +35,14 @@ struct App {
     std::optional<std::string> bundleId;
     std::optional<std::string> name;
     NodePtr element;
+    std::optional<std::string> executable{};
     // Observer creations answered with "cannot complete" (a timeout), as by an application
     // that is still launching.
     int refusedRegistrations = 0;
 
-    [[nodiscard]] platform::RunningApplication running() const { return {pid, bundleId, name}; }
+    [[nodiscard]] platform::RunningApplication running() const {
+        return {pid, bundleId, name, executable};
+    }
 };
 
 class SimDesktop final : public platform::Accessibility,

@@ -1,5 +1,6 @@
 #include "AddressBarTabs.hpp"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -27,7 +28,7 @@ public:
     TabRead activeTab(const RunningApplication& application,
                       const std::optional<std::string>& windowTitle) override {
         const auto engine =
-            probe::AccessibleBrowsers::engine(application.bundleIdentifier.value_or(""));
+            probe::AccessibleBrowsers::engine(application.catalogueId().value_or(""));
         const std::uint64_t window = automation_->foregroundWindow();
         if (!engine || window == 0) {
             return {};
@@ -35,7 +36,7 @@ public:
         const std::string title = windowTitle.value_or("");
         const bool isPrivate =
             marksPrivateWindow(title, automation_->windowUserModelId(window).value_or("")) ||
-            (*engine == Engine::chromium && showsIncognitoMarker(window));
+            (*engine == Engine::chromium && isIncognito(window));
         TabRead tab;
         tab.isPrivate = isPrivate;
         if (isPrivate) {
@@ -54,11 +55,13 @@ public:
     }
 
 private:
-    // What is kept of a browser window: its address field, and whether it is an Incognito
-    // window, which it stays for its life (searching the whole tree for the marker is costly).
+    // What is kept of a browser window: its address field, and whether it was seen to be an
+    // Incognito window, which it stays for its life. A window not seen as one is searched
+    // again at every read: a sign missed once (a toolbar still being built) must not let its
+    // address out for good.
     struct Window {
         Automation::ElementPtr field;
-        std::optional<bool> incognito;
+        bool incognito = false;
     };
 
     Window& remembered(std::uint64_t window) {
@@ -68,31 +71,44 @@ private:
         return windows_[window];
     }
 
-    bool showsIncognitoMarker(std::uint64_t window) {
-        Window& known = remembered(window);
-        if (!known.incognito) {
-            known.incognito = automation_->showsIncognitoMarker(window);
+    bool isIncognito(std::uint64_t window) {
+        if (remembered(window).incognito) {
+            return true;
         }
-        return *known.incognito;
+        const Automation::ElementPtr toolbar = automation_->findToolbar(window);
+        if (!toolbar) {
+            return false;
+        }
+        const auto names = automation_->buttonNames(*toolbar);
+        const bool found = std::ranges::any_of(names, isIncognitoSign);
+        remembered(window).incognito = found;
+        return found;
     }
 
-    // The cached field, looked up again when it has gone stale (or was never found).
+    // The address comes only from the browser's own address field: Chromium's in its toolbar
+    // (a window without one, an installed web app or a pop-up, has no address rather than a
+    // field of the page), Firefox's by its automation id.
+    Automation::ElementPtr findAddressField(std::uint64_t window, Engine engine) {
+        if (engine == Engine::gecko) {
+            return automation_->findByAutomationId(window, "urlbar-input");
+        }
+        const Automation::ElementPtr toolbar = automation_->findToolbar(window);
+        return toolbar ? automation_->findEdit(*toolbar) : nullptr;
+    }
+
+    // The cached field, looked up again when it cannot be read (stale, or never found).
     std::optional<Automation::FieldState> addressField(std::uint64_t window, Engine engine) {
-        Window& known = remembered(window);
-        if (known.field) {
-            if (auto state = automation_->read(*known.field)) {
+        if (const Automation::ElementPtr known = remembered(window).field) {
+            if (auto state = automation_->read(*known)) {
                 return state;
             }
-            known.field.reset();
         }
-        auto field = automation_->findAddressField(window, engine);
-        if (!field) {
-            return std::nullopt;
+        Automation::ElementPtr field = findAddressField(window, engine);
+        std::optional<Automation::FieldState> state;
+        if (field) {
+            state = automation_->read(*field);
         }
-        auto state = automation_->read(*field);
-        if (state) {
-            known.field = std::move(field);
-        }
+        remembered(window).field = state ? std::move(field) : nullptr;
         return state;
     }
 
@@ -115,6 +131,19 @@ std::string pageTitleOf(std::string_view windowTitle) {
         }
     }
     return std::string(windowTitle);
+}
+
+bool isIncognitoSign(std::string_view buttonName) {
+    if (buttonName == "Incognito") {
+        return true;
+    }
+    constexpr std::string_view plural = " open Incognito windows";
+    if (!buttonName.ends_with(plural)) {
+        return false;
+    }
+    const std::string_view count = buttonName.substr(0, buttonName.size() - plural.size());
+    return !count.empty() &&
+           std::ranges::all_of(count, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool marksPrivateWindow(std::string_view windowTitle, std::string_view windowUserModelId) {
