@@ -23,7 +23,12 @@ Mode modeFor(const std::vector<std::string>& arguments) {
     return Mode::run;
 }
 
-int runEntry(const std::vector<std::string>& arguments, platform::Platform& platform) {
+bool watchesStandardInput(const std::vector<std::string>& arguments) {
+    return modeFor(arguments) == Mode::run && hasFlag(arguments, "--exit-on-stdin-eof");
+}
+
+int runEntry(const std::vector<std::string>& arguments, platform::Platform& platform,
+             StdinWatcher& watcher) {
 #if !defined(_WIN32)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 #endif
@@ -45,8 +50,9 @@ int runEntry(const std::vector<std::string>& arguments, platform::Platform& plat
     case Mode::run:
         break;
     }
-    if (hasFlag(arguments, "--exit-on-stdin-eof")) {
-        startStdinWatcher(platform.streams);
+    watcher.finishWith(platform.streams);
+    if (watchesStandardInput(arguments)) {
+        watcher.start();
     }
     probe->start();
     platform.mainLoop.run();

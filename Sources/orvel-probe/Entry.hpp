@@ -18,7 +18,15 @@ enum class Mode { windowDump, once, run };
 // "--dump-window" wins over "--once", which wins over the run mode.
 [[nodiscard]] Mode modeFor(const std::vector<std::string>& arguments);
 
-// Runs the probe and returns the exit status, which is always 0.
-int runEntry(const std::vector<std::string>& arguments, platform::Platform& platform);
+class StdinWatcher;
+
+// Whether standard input is watched for its end: "--exit-on-stdin-eof" in the run mode.
+[[nodiscard]] bool watchesStandardInput(const std::vector<std::string>& arguments);
+
+// Runs the probe and returns the exit status, which is always 0. The watcher of standard input
+// (started here if the flags ask for it and the caller has not started it yet) lets this
+// platform's lines out at the end.
+int runEntry(const std::vector<std::string>& arguments, platform::Platform& platform,
+             StdinWatcher& watcher);
 
 } // namespace probe

@@ -15,10 +15,15 @@ constexpr std::chrono::milliseconds lastLinesBound{500};
 
 } // namespace
 
-void startStdinWatcher(platform::StandardStreams& streams) {
-    std::thread([&streams] {
+void StdinWatcher::start() {
+    if (started_.exchange(true)) {
+        return;
+    }
+    std::thread([this] {
         platform::waitForEndOfInput();
-        streams.finishWriting(lastLinesBound);
+        if (platform::StandardStreams* streams = streams_.load()) {
+            streams->finishWriting(lastLinesBound);
+        }
         platform::endProcess(0);
     }).detach();
 }

@@ -1,6 +1,7 @@
 // The one place that wires things: picks the desktop and hands it to the entry.
 #include "Backends.hpp"
 #include "Entry.hpp"
+#include "StdinWatcher.hpp"
 #include "common/ProcessEnd.hpp"
 #include "desktop/SourceLoop.hpp"
 
@@ -18,13 +19,19 @@
 namespace {
 
 int run(const std::vector<std::string>& arguments) {
+    // Watching before any desktop is tried: one that takes its time to answer must not keep
+    // the probe from ending with its input.
+    static probe::StdinWatcher watcher;
+    if (probe::watchesStandardInput(arguments)) {
+        watcher.start();
+    }
     const char* forced = std::getenv("ORVEL_BACKEND");
     platform::SourceStreams errors;
     // Lives until the process ends: callbacks of the main loop refer to it.
     static const std::unique_ptr<platform::Desktop> desktop = probe::chooseDesktop(
         forced != nullptr ? forced : "", {probe::hasFlag(arguments, "--dump-window")}, errors);
     auto platform = desktop->platform();
-    const int status = probe::runEntry(arguments, platform);
+    const int status = probe::runEntry(arguments, platform, watcher);
     platform::runProcessEndWork();
     return status;
 }

@@ -24,7 +24,9 @@ WINDOW_EVENT, WORKSPACE_EVENT = 0x80000003, 0x80000000
 
 
 def message(kind, payload):
-    data = json.dumps(payload).encode()
+    # sway passes titles on as the client's bytes: a lone surrogate escape ("\udcff") in a
+    # text here goes out as that raw byte.
+    data = json.dumps(payload, ensure_ascii=False).encode("utf-8", "surrogateescape")
     return MAGIC + struct.pack("=II", len(data), kind) + data
 
 
@@ -36,18 +38,25 @@ def window(wid, pid, title, app_id=None, cls=None, focused=False):
     return node
 
 
-def tree(*windows):
-    workspace = {"id": 3, "type": "workspace", "name": "1", "focused": False,
+def tree(*windows, workspace_focused=False, scratchpad=()):
+    workspace = {"id": 3, "type": "workspace", "name": "1", "focused": workspace_focused,
                  "nodes": list(windows), "floating_nodes": []}
+    hidden = {"id": 5, "type": "workspace", "name": "__i3_scratch", "focused": False,
+              "nodes": [], "floating_nodes": list(scratchpad)}
     return {"id": 1, "type": "root", "focused": False, "floating_nodes": [],
             "nodes": [{"id": 2, "type": "output", "focused": False, "floating_nodes": [],
-                       "nodes": [workspace]}]}
+                       "nodes": [workspace]},
+                      {"id": 6, "type": "output", "name": "__i3", "focused": False,
+                       "floating_nodes": [], "nodes": [hidden]}]}
 
 
 class FakeSway:
-    """Answers SUBSCRIBE and GET_TREE; events go to the connection that subscribed."""
+    """Answers SUBSCRIBE and GET_TREE; events go to the connection that subscribed. A socket
+    that does not answer: with answers "none" it answers nothing, with "subscription" only the
+    subscription, with "half" it stops inside its first reply."""
 
-    def __init__(self, initial_tree):
+    def __init__(self, initial_tree, answers="all"):
+        self.answers = answers
         self.folder = tempfile.mkdtemp(prefix="orvel-fake-sway-")
         self.path = os.path.join(self.folder, "sway-ipc.sock")
         self.tree = initial_tree
@@ -83,11 +92,16 @@ class FakeSway:
                 if len(buffer) < 14 + length:
                     break
                 buffer = buffer[14 + length:]
+                if self.answers == "none":
+                    continue
+                if self.answers == "half":
+                    connection.sendall(message(kind, {"success": True})[:16])
+                    continue
                 if kind == SUBSCRIBE:
                     connection.sendall(message(SUBSCRIBE, {"success": True}))
                     self.subscriber = connection
                     self.subscribed.set()
-                elif kind == GET_TREE:
+                elif kind == GET_TREE and self.answers == "all":
                     connection.sendall(message(GET_TREE, self.tree))
 
     def send(self, *events):
@@ -199,6 +213,63 @@ class SwayIpc(unittest.TestCase):
         self.assertEqual(self.process.wait(timeout=5), 0)
         self.assertEqual(self.process.stderr.read().decode(),
                          "orvel-probe: Verbindung zu sway verloren\n")
+
+    def test_titles_that_are_not_utf8_are_repaired_not_dropped(self):
+        latin1 = window(12, 4444, "M\udcfcller", cls="XTerm")  # WM_NAME as Latin-1 STRING
+        self.sway.tree = tree(dict(self.foot, name="Start \udcff", focused=True), latin1)
+        self.start()
+        status, first = self.next_events(2)
+        self.assertEqual(first["title"], "Start \ufffd")  # a window that merely exists
+        self.sway.send(focus(latin1))
+        self.assertEqual(self.next_events(1)[0]["title"], "M\ufffdller")
+        self.sway.send(retitle(latin1, "\udcff\udcfe zwei"))
+        self.assertEqual(self.next_events(1)[0]["title"], "\ufffd\ufffd zwei")
+
+    def test_focused_window_moved_away_from_its_workspace(self):
+        # Alone on its workspace, moved to the scratchpad: sway sends "move" and no focus
+        # event; the workspace, now empty, has the focus.
+        self.sway.tree = tree(self.foot)
+        self.start()
+        self.next_events(2)
+        self.sway.tree = tree(workspace_focused=True, scratchpad=[dict(self.foot, focused=False)])
+        self.sway.send((WINDOW_EVENT, {"change": "move", "container": self.foot}))
+        event = self.next_events(1)[0]
+        self.assertEqual(event["bundleId"], "org.example.Foot")
+        self.assertNotIn("title", event)
+        # Moved while another window is left: the tree names that one.
+        self.sway.tree = tree(dict(self.xterm, focused=True))
+        self.sway.send(focus(self.foot),
+                       (WINDOW_EVENT, {"change": "move", "container": self.foot}))
+        written = self.lines.quiet_for(0.5)
+        self.assertEqual((written[-1]["bundleId"], written[-1]["title"]), ("XTerm", "X title"))
+
+    def test_focused_window_deep_in_the_tree(self):
+        node = dict(self.foot, focused=True)
+        for depth in range(80):
+            node = {"id": 100 + depth, "type": "con", "focused": False, "nodes": [node],
+                    "floating_nodes": []}
+        self.sway.tree = tree(node)
+        self.start("--once")
+        out, _ = self.process.communicate(timeout=5)
+        self.assertEqual(json.loads(out.splitlines()[1])["title"], "Start")
+
+    def test_socket_that_does_not_answer_in_time(self):
+        for answers in ("none", "subscription", "half"):
+            with self.subTest(answers=answers):
+                self.sway.close()
+                self.sway = FakeSway(tree(self.foot), answers)
+                self.env["SWAYSOCK"] = self.sway.path
+                process = subprocess.run([PROBE, "--once"], env=self.env, capture_output=True,
+                                         timeout=10)
+                self.assertEqual(process.returncode, 0)
+                self.assertTrue(process.stderr.decode().startswith(
+                    "orvel-probe: keine Verbindung zum sway-Socket\n"))
+                self.assertEqual(len(process.stdout.splitlines()), 1)  # headless: the status
+
+                # End of input ends the probe while it still waits for sway.
+                self.start("--exit-on-stdin-eof")
+                self.process.stdin.close()
+                self.assertEqual(self.process.wait(timeout=1), 0)
 
     def test_socket_that_does_not_answer(self):
         self.sway.close()  # the socket file goes with its folder

@@ -1,6 +1,7 @@
 // Flag matching and mode choice, in process.
 #include "Entry.hpp"
 #include "SimDesktop.hpp"
+#include "StdinWatcher.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,15 @@ TEST(Flags, ModePrecedence) {
 TEST(Entry, PromptFlagReachesTheOneShotTrustCheckButNotTheDump) {
     platform::sim::SimDesktop desktop;
     auto platform = desktop.platform();
-    EXPECT_EQ(probe::runEntry({"probe", "--once", "--prompt-accessibility"}, platform), 0);
+    probe::StdinWatcher watcher; // never started: neither mode watches standard input
+    EXPECT_EQ(probe::runEntry({"probe", "--once", "--prompt-accessibility"}, platform, watcher), 0);
     EXPECT_EQ(desktop.callCount("trustCheck prompt"), 1u);
     EXPECT_EQ(desktop.out.size(), 1u);
 
     platform::sim::SimDesktop dumpDesktop;
     auto dumpPlatform = dumpDesktop.platform();
     EXPECT_EQ(probe::runEntry({"probe", "--dump-window", "--prompt-accessibility", "--once"},
-                              dumpPlatform),
+                              dumpPlatform, watcher),
               0);
     EXPECT_EQ(dumpDesktop.callCount("trustCheck"), 0u);
     EXPECT_TRUE(dumpDesktop.out.empty());

@@ -8,6 +8,7 @@
 //                      nobody answers): the main thread blocks in the first refresh
 #include "Entry.hpp"
 #include "SimDesktop.hpp"
+#include "StdinWatcher.hpp"
 #include "posix/ProcessStart.hpp"
 
 #include <chrono>
@@ -47,5 +48,6 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> arguments(argv, argv + argc);
     auto platform = desktop.platform();
-    return probe::runEntry(arguments, platform);
+    static probe::StdinWatcher watcher;
+    return probe::runEntry(arguments, platform, watcher);
 }
