@@ -18,6 +18,7 @@
 // windows carry no _NET_WM_PID.
 #include "TitleEscapes.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>

@@ -2,6 +2,7 @@
 // posting thread, and the wake descriptor tells the poller there is some.
 #include "posix/PostedWork.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <thread>
