@@ -160,13 +160,15 @@ void Probe::refresh() {
                      currentApp->localizedName,
                      pid != 0 ? std::optional<std::int32_t>(pid) : std::nullopt);
 
+    platform::ElementRef window;
     if (accessibilityTrusted && appElement) {
-        if (const platform::ElementRef window = focusedWindow(*appElement)) {
+        window = focusedWindow(*appElement);
+        if (window) {
             event.title = title(*window);
         }
     }
 
-    addActiveTab(event);
+    addActiveTab(event, window);
     emitIfChanged(event.redactedIfPrivate());
 }
 

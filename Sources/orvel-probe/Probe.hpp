@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace probe {
 
@@ -76,7 +77,9 @@ private:
 
     // Browser tabs.
     [[nodiscard]] bool isBrowser(const platform::RunningApplication& app) const;
-    void addActiveTab(ProbeEvent& event);
+    void addActiveTab(ProbeEvent& event, const platform::ElementRef& window);
+    void protectPrivateWindow(ProbeEvent& event, const platform::ElementRef& window, bool asked,
+                              bool timedOut);
     void noteTree(const std::string& bundleId, bool available);
     [[nodiscard]] BrowserInfo browserInfo(CataloguedBundleId bundleId, BrowserFamily family);
     void updateBrowserTimer();
@@ -108,6 +111,14 @@ private:
     // missing tree has been said already.
     std::map<std::string, std::int64_t, std::less<>> treeMissingSince;
     std::set<std::string, std::less<>> browsersWithoutTree;
+    // Browser windows last read as private or not: a read that fails or comes too late keeps
+    // what was known, so a private window is never named because its browser was busy.
+    struct KnownWindow {
+        platform::ElementRef window;
+        bool isPrivate = false;
+    };
+    std::vector<KnownWindow> knownWindows;
+    bool scriptTimedOut = false; // the last tab script's run timed out
 };
 
 } // namespace probe

@@ -81,6 +81,8 @@ public:
     // The element that stands for the whole system: a messaging timeout set on it is the
     // default of every element of the process. Null where the desktop has none.
     virtual ElementRef createSystemWide() = 0;
+    // Whether two elements stand for the same object (two reads of one window's element).
+    [[nodiscard]] virtual bool isSameElement(const Element& a, const Element& b) = 0;
     virtual AxResult setMessagingTimeout(const Element& element, float seconds) = 0;
     virtual AttributeRead copyAttributeValue(const Element& element,
                                              std::string_view attribute) = 0;
@@ -189,6 +191,9 @@ struct TabRead {
     // The browser offers no tree to read (the desktop's accessibility is off, or the browser
     // ignores it): the tab stays unknown until that changes.
     bool treeUnavailable = false;
+    // The browser did not answer in time (busy, stopped): the tab, and whether the window is
+    // private, are unknown this time.
+    bool timedOut = false;
 };
 
 class TabReader {

@@ -158,6 +158,29 @@ TEST_F(BrowserPolling, PrivateWindowIsRedactedAndTabSwitchesInsideItWriteNothing
     EXPECT_EQ(lastEvent().isPrivate, false);
 }
 
+// A script that fails or times out (-1712: the browser did not answer in 2 s) names no
+// private window: a window read as private stays so, and one never read while its browser
+// times out is written without its title.
+TEST_F(BrowserPolling, AFailedOrLateScriptNamesNoPrivateWindow) {
+    tab = "incognito";
+    start();
+    for (const double number : {-1712.0, -1743.0}) {
+        desktop.scriptAnswers["com.google.Chrome"] = [number] { return failure(number); };
+        desktop.advance(2);
+        EXPECT_EQ(lastEvent().isPrivate, true) << number;
+        EXPECT_FALSE(lastEvent().title.has_value()) << number;
+    }
+    const platform::sim::NodePtr other = desktop.addWindow(chrome, "Neu - Google Chrome");
+    desktop.scriptAnswers["com.google.Chrome"] = [] { return failure(-1712.0); };
+    desktop.focusWindow(chrome, other);
+    EXPECT_FALSE(lastEvent().isPrivate.has_value());
+    EXPECT_FALSE(lastEvent().title.has_value());
+    desktop.scriptAnswers["com.google.Chrome"] = [this] { return answer(tab); };
+    tab = "normal\nhttps://example.org/neu\nNeu";
+    desktop.advance(2);
+    EXPECT_EQ(lastEvent().title, "Neu - Google Chrome");
+}
+
 TEST_F(BrowserPolling, SafariGetsItsOwnScriptAndNoPrivateFlag) {
     desktop.scriptAnswers["com.apple.Safari"] = [] { return answer("unknown\nhttps://a/\nA"); };
     start();

@@ -113,3 +113,82 @@ TEST_F(TabReading, AnActivationDuringATabReadIsActedOnAfterTheRead) {
     EXPECT_FALSE(lastEvent().url.has_value());
     EXPECT_EQ(desktop.liveTimers(2.0), 0u); // the browser's polling ended with the switch
 }
+
+// A browser that is busy or stopped answers no read: what is known of the window still keeps a
+// private window from being named.
+class BusyBrowser : public TabReading {
+protected:
+    platform::sim::App& chromium = desktop.addApp(901, "Chromium", "Chromium");
+    platform::sim::NodePtr incognito = desktop.addWindow(chromium, "Geheim - Chromium");
+    platform::sim::NodePtr plain = desktop.addWindow(chromium, "Offen - Chromium");
+
+    static platform::TabRead late() {
+        platform::TabRead tab;
+        tab.timedOut = true;
+        return tab;
+    }
+    static platform::TabRead read(bool isPrivate) {
+        platform::TabRead tab;
+        tab.isPrivate = isPrivate;
+        if (!isPrivate) {
+            tab.url = "https://example.org/";
+        }
+        return tab;
+    }
+    void show(const platform::sim::NodePtr& window, const platform::TabRead& tab) {
+        desktop.tabs["Chromium"] = tab;
+        desktop.focusWindow(chromium, window);
+    }
+};
+
+TEST_F(BusyBrowser, FirefoxsTitleMarkerAloneMakesTheWindowPrivate) {
+    desktop.tabs["firefox-esr"] = late();
+    firefox.element->attributes["AXFocusedWindow"] = desktop.addWindow(
+        firefox, "Geheim \xE2\x9C\x93 \xE2\x80\x94 Mozilla Firefox Private Browsing");
+    start();
+    EXPECT_EQ(
+        withoutTs(1),
+        R"({"app":"Firefox ESR","bundleId":"firefox-esr","pid":900,"private":true,"ts":0,"type":"focus","v":1})");
+    desktop.tabs.clear(); // no tree at all: the marker still counts
+    desktop.advance(4);
+    EXPECT_EQ(lines(), 2u);
+}
+
+TEST_F(BusyBrowser, EachWindowKeepsWhatItWasLastReadAs) {
+    start();
+    desktop.activate(chromium);
+    show(incognito, read(true));
+    show(plain, read(false));
+    ASSERT_EQ(lastEvent().title, "Offen - Chromium");
+
+    const platform::TabRead failures[] = {late(), platform::TabRead{}};
+    for (const platform::TabRead& failed : failures) {
+        show(incognito, failed);
+        EXPECT_EQ(lastEvent().isPrivate, true);
+        EXPECT_FALSE(lastEvent().title.has_value());
+        show(plain, failed);
+        EXPECT_EQ(lastEvent().title, "Offen - Chromium"); // known as not private
+        EXPECT_FALSE(lastEvent().url.has_value());
+    }
+    show(incognito, read(false)); // a read that says otherwise
+    EXPECT_EQ(lastEvent().title, "Geheim - Chromium");
+}
+
+TEST_F(BusyBrowser, AWindowNeverReadIsWrittenWithoutTitleWhileReadsComeTooLate) {
+    chromium.element->attributes["AXFocusedWindow"] = incognito;
+    desktop.tabs["Chromium"] = late();
+    start();
+    desktop.activate(chromium);
+    EXPECT_EQ(lastEvent().bundleId, "Chromium");
+    EXPECT_FALSE(lastEvent().title.has_value());
+    EXPECT_FALSE(lastEvent().isPrivate.has_value());
+    desktop.tabs["Chromium"] = read(true);
+    desktop.advance(2);
+    EXPECT_EQ(lastEvent().isPrivate, true);
+    EXPECT_FALSE(lastEvent().title.has_value());
+
+    desktop.tabs["Chromium"].treeUnavailable = true; // accessibility off: as it stands
+    desktop.tabs["Chromium"].isPrivate.reset();
+    desktop.focusWindow(chromium, plain);
+    EXPECT_EQ(lastEvent().title, "Offen - Chromium");
+}

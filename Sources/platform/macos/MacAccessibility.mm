@@ -135,6 +135,11 @@ ElementRef MacAccessibility::createSystemWide() {
     return std::make_shared<MacElement>(std::move(ref));
 }
 
+// Two references to one accessibility object compare equal with CFEqual.
+bool MacAccessibility::isSameElement(const Element& a, const Element& b) {
+    return CFEqual(refOf(a), refOf(b)) != 0;
+}
+
 AxResult MacAccessibility::setMessagingTimeout(const Element& element, float seconds) {
     return translate(AXUIElementSetMessagingTimeout(refOf(element), seconds));
 }

@@ -13,6 +13,7 @@ public:
     bool isProcessTrusted() override;
     ElementRef createApplication(ProcessId pid) override;
     ElementRef createSystemWide() override;
+    bool isSameElement(const Element& a, const Element& b) override;
     AxResult setMessagingTimeout(const Element& element, float seconds) override;
     AttributeRead copyAttributeValue(const Element& element, std::string_view attribute) override;
     ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) override;

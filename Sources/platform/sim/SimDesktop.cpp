@@ -295,6 +295,10 @@ platform::ElementRef SimDesktop::createSystemWide() {
     return handle(systemWide_);
 }
 
+bool SimDesktop::isSameElement(const platform::Element& a, const platform::Element& b) {
+    return nodeOf(a) == nodeOf(b);
+}
+
 platform::AxResult SimDesktop::setMessagingTimeout(const platform::Element& element,
                                                    float seconds) {
     calls.push_back("setMessagingTimeout " + nodeOf(element)->label + " " +

@@ -122,6 +122,7 @@ public:
     bool isProcessTrusted() override;
     platform::ElementRef createApplication(platform::ProcessId pid) override;
     platform::ElementRef createSystemWide() override;
+    bool isSameElement(const platform::Element& a, const platform::Element& b) override;
     platform::AxResult setMessagingTimeout(const platform::Element& element,
                                            float seconds) override;
     platform::AttributeRead copyAttributeValue(const platform::Element& element,

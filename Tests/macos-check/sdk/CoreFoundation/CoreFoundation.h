@@ -54,6 +54,7 @@ extern const CFRunLoopMode kCFRunLoopDefaultMode;
 CFTypeRef CFRetain(CFTypeRef object);
 void CFRelease(CFTypeRef object);
 CFTypeID CFGetTypeID(CFTypeRef object);
+Boolean CFEqual(CFTypeRef cf1, CFTypeRef cf2);
 
 CFTypeID CFStringGetTypeID(void);
 CFIndex CFStringGetLength(CFStringRef string);
