@@ -1,3 +1,4 @@
+/// <reference types="node" />
 import {EventEmitter} from 'node:events';
 import type {FocusEvent, ProbeEvent, StatusEvent} from './events';
 

@@ -1,7 +1,9 @@
 'use strict';
 // Finds the probe binary: an explicit path, else the ORVEL_PROBE environment variable, else the
-// binary shipped next to this package (bin/orvel-probe). The first that names a file wins; the
-// error says every place that was tried, and why it did not do.
+// binary shipped next to this package (bin/orvel-probe). An explicit path is the host's
+// decision: when it names no file, that is the error, and no other probe is run in its place.
+// Otherwise the first that names a file wins; the error says every place that was tried, and
+// why it did not do.
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -29,6 +31,12 @@ function isFile(candidate) {
  * @returns {string}
  */
 function findProbe(explicitPath, env = process.env) {
+  if (explicitPath) {
+    if (isFile(explicitPath)) {
+      return path.resolve(explicitPath);
+    }
+    throw new ProbeNotFoundError([`the path given: ${explicitPath} does not exist`]);
+  }
   const tried = [];
   const candidates = [
     ['the path given', explicitPath],

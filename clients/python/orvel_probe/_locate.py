@@ -1,6 +1,8 @@
 """Finds the probe binary: an explicit path, else the ORVEL_PROBE environment variable, else
-the binary shipped next to this package (orvel_probe/bin/orvel-probe). The first that names a
-file wins; the error says every place that was tried, and why it did not do."""
+the binary shipped next to this package (orvel_probe/bin/orvel-probe). An explicit path is the
+host's decision: when it names no file, that is the error, and no other probe is run in its
+place. Otherwise the first that names a file wins; the error says every place that was tried,
+and why it did not do."""
 from __future__ import annotations
 
 import os
@@ -19,6 +21,10 @@ class ProbeNotFoundError(FileNotFoundError):
 
 def find_probe(explicit_path: Optional[str] = None,
                env: Optional[Mapping[str, str]] = None) -> str:
+    if explicit_path:
+        if os.path.isfile(explicit_path):
+            return os.path.abspath(explicit_path)
+        raise ProbeNotFoundError([f"the path given: {explicit_path} does not exist"])
     environment = os.environ if env is None else env
     candidates = [
         ("the path given", explicit_path),
