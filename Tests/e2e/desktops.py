@@ -313,13 +313,26 @@ class SwaySession:
         self.probe_copies = {}
         self.display = None
         self.ends = []
+        # The user's programs start in the user's own folder, not in the test's working
+        # directory, which the user may not enter (a checkout under /root): checked here from a
+        # folder only root can enter, so that every run shows it.
+        closed = tempfile.mkdtemp(prefix="orvel-root-only-")
+        try:
+            started_in = subprocess.run(self.as_user("sh", "-c", "ls . >/dev/null && pwd"),
+                                        cwd=closed, capture_output=True, text=True)
+        finally:
+            os.rmdir(closed)
+        if started_in.stdout.strip() != self.sway_env["XDG_RUNTIME_DIR"]:
+            raise AssertionError(f"the sway user's programs do not start in its own folder: "
+                                 f"{started_in.stdout}{started_in.stderr}")
 
     def as_user(self, *command, display=None):
         env = ["LANG=C.UTF-8", f"XDG_RUNTIME_DIR={self.sway_env['XDG_RUNTIME_DIR']}",
                f"WAYLAND_DISPLAY={self.sway_env['WAYLAND_DISPLAY']}"]
         if display:
             env.append(f"DISPLAY={display}")
-        return ["runuser", "-u", self.user, "--", "env", *env, *command]
+        return ["runuser", "-u", self.user, "--", "env", "-C", self.sway_env["XDG_RUNTIME_DIR"],
+                *env, *command]
 
     def xwayland_display(self):
         if self.display is None:
@@ -351,7 +364,8 @@ class SwaySession:
             copy = os.path.join(self.sway_env["XDG_RUNTIME_DIR"], f"probe-{len(self.probe_copies)}")
             subprocess.run(["install", "-m", "755", "-o", self.user, probe, copy], check=True)
             self.probe_copies[probe] = copy
-        return ["runuser", "-u", self.user, "--", self.probe_copies[probe], *flags]
+        return ["runuser", "-u", self.user, "--", "env", "-C", self.sway_env["XDG_RUNTIME_DIR"],
+                self.probe_copies[probe], *flags]
 
     def enable_accessibility(self):
         enable_accessibility(None, self.as_user(
