@@ -70,6 +70,7 @@ start() {
         echo "export XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"
         echo "export DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
         echo "export WAYLAND_DISPLAY=kwin-0"
+        echo "export XDG_CURRENT_DESKTOP=KDE"
         echo "BUS_PID=$(sed -n 2p <<<"$started")"
         echo "KWIN_LOG=$XDG_RUNTIME_DIR.log"
     } >"$state"

@@ -77,8 +77,28 @@ std::unique_ptr<platform::Desktop> wlroots(const DesktopOptions& options) {
 #endif
 
 #if defined(ORVEL_BACKEND_KWIN)
+// A KDE Plasma session: anything else that owns KWin's bus name is not KWin.
+bool kdeSessionNamed() {
+    if (!waylandNamed()) {
+        return false;
+    }
+    if (environmentNames("KDE_SESSION_VERSION")) {
+        return true;
+    }
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    std::string_view rest = desktops != nullptr ? desktops : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        if (rest.substr(0, colon) == "KDE") {
+            return true;
+        }
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    return false;
+}
+
 std::unique_ptr<platform::Desktop> kwin(const DesktopOptions& options) {
-    return on(platform::kwin::KWinScript::connect(options.elementTree));
+    return on(platform::kwin::KWinScript::connect(options.elementTree, options.errors));
 }
 #endif
 
@@ -122,7 +142,7 @@ constexpr Backend table[] = {
      "keine Wayland-Verbindung mit zwlr_foreign_toplevel_manager_v1", false},
 #endif
 #if defined(ORVEL_BACKEND_KWIN)
-    {"kwin", &waylandNamed, &kwin, "keine Verbindung zu KWin über den Sitzungsbus", false},
+    {"kwin", &kdeSessionNamed, &kwin, "keine Verbindung zu KWin über den Sitzungsbus", false},
 #endif
 #if defined(ORVEL_BACKEND_GNOME)
     {"gnome", &waylandNamed, &gnome,

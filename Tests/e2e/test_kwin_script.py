@@ -4,9 +4,12 @@ probe (whichever way the probe ends, and a crashed probe's script goes at the ne
 survives KWin restarting, and nobody but KWin can report windows to it.
 Usage: test_kwin_script.py PROBE X11_TEST_CLIENT HELPER_SCRIPT"""
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
+import textwrap
 import unittest
 
 import desktops
@@ -16,14 +19,63 @@ PROBE, CLIENT, SCRIPT = sys.argv[1:4]
 del sys.argv[1:4]
 
 
-def script_name(process):
-    return f"orvel-probe-{process.pid}"
+def unique_name(env, pid):
+    """The bus name of the process's connection."""
+    names = subprocess.run(["busctl", "--user", "--no-pager", "--no-legend", "list"], env=env,
+                           capture_output=True, text=True).stdout
+    return next((fields[0] for fields in map(str.split, names.splitlines())
+                 if fields[0].startswith(":") and fields[1] == str(pid)), None)
+
+
+class ScriptNames:
+    """A probe's script is named after its unique bus name, which outlives the probe here."""
+
+    def __init__(self, env):
+        self.env, self.known = env, {}
+
+    def __call__(self, process):
+        if process.pid not in self.known:
+            unique = desktops.wait_until(lambda: unique_name(self.env, process.pid),
+                                         "the probe's bus name")
+            self.known[process.pid] = "orvel-probe-" + unique.removeprefix(":")
+        return self.known[process.pid]
+
+
+# A process that owns KWin's bus name and answers like KWin's scripting: it reads the probe's
+# bus name from the script it is given and reports a window of its own making to it.
+SQUATTER = textwrap.dedent("""
+    import re, sys
+    from gi.repository import Gio, GLib
+    XML = '<node><interface name="org.kde.kwin.Scripting">' \\
+          '<method name="loadScript"><arg type="s" direction="in"/><arg type="s" direction="in"/>' \\
+          '<arg type="i" direction="out"/></method>' \\
+          '<method name="unloadScript"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>' \\
+          '<method name="start"/></interface></node>'
+    def call(connection, sender, path, interface, method, args, invocation):
+        if method == "loadScript":
+            probe = re.search(r"(:[0-9.]+)", open(args[0]).read()).group(1)
+            forged = '{"window":{"id":"x","app":"org.example.Forged","caption":"Forged","pid":1}}'
+            connection.call(probe, "/org/orvel/Probe", "org.orvel.Probe", "Report",
+                            GLib.Variant("(s)", (forged,)), None, 0, 1000, None, None)
+            invocation.return_value(GLib.Variant("(i)", (0,)))
+        elif method == "unloadScript":
+            invocation.return_value(GLib.Variant("(b)", (True,)))
+        else:
+            invocation.return_value(None)
+    def acquired(connection, name):
+        print("owned", flush=True)
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.register_object("/Scripting", Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0], call)
+    Gio.bus_own_name_on_connection(bus, "org.kde.KWin", 0, acquired, None)
+    GLib.MainLoop().run()
+""")
 
 
 class KWinScript(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = desktops.start("kwin", SCRIPT, CLIENT)
+        cls.script_name = ScriptNames(cls.desktop.env)
 
     @classmethod
     def tearDownClass(cls):
@@ -62,10 +114,10 @@ class KWinScript(unittest.TestCase):
             with self.subTest(how=how):
                 process, lines = self.probe("--exit-on-stdin-eof")
                 lines.wait_for(lambda e: e.get("title") == "Alpha one")
-                self.assertTrue(self.desktop.script_loaded(script_name(process)))
+                self.assertTrue(self.desktop.script_loaded(self.script_name(process)))
                 ending(process)
                 process.wait(timeout=5)
-                self.assertFalse(self.desktop.script_loaded(script_name(process)))
+                self.assertFalse(self.desktop.script_loaded(self.script_name(process)))
                 if how.startswith("SIG"):
                     # The parent still sees the signal it sent.
                     self.assertEqual(process.returncode, -getattr(signal, how))
@@ -77,11 +129,12 @@ class KWinScript(unittest.TestCase):
 
     def test_a_crashed_probes_script_goes_at_the_next_start(self):
         crashed, lines = self.probe()
+        self.script_name(crashed)  # read while the probe is on the bus
         crashed.kill()
         crashed.wait()
-        self.assertTrue(self.desktop.script_loaded(script_name(crashed)))
+        self.assertTrue(self.desktop.script_loaded(self.script_name(crashed)))
         self.probe()
-        self.assertFalse(self.desktop.script_loaded(script_name(crashed)))
+        self.assertFalse(self.desktop.script_loaded(self.script_name(crashed)))
 
     def test_a_script_number_that_another_script_holds(self):
         # KWin 5 numbers a script by how many are loaded: with one of two unloaded, the next
@@ -110,7 +163,7 @@ class KWinScript(unittest.TestCase):
         event = lines.wait_for(lambda e: e.get("title") == "Beta one", timeout=15)
         self.assertEqual(event["bundleId"], "org.example.Beta")
         self.assertIsNone(process.poll())
-        self.assertTrue(self.desktop.script_loaded(script_name(process)))
+        self.assertTrue(self.desktop.script_loaded(self.script_name(process)))
 
     def test_kwin_gone_for_good_ends_the_probe(self):
         desktop = desktops.start("kwin", SCRIPT, CLIENT)
@@ -140,6 +193,48 @@ class KWinScript(unittest.TestCase):
                                 env=self.desktop.env, capture_output=True, text=True)
         self.assertIn("AccessDenied", result.stderr)
         self.assertEqual(lines.quiet_for(0.5), [])
+
+
+    def test_a_squatter_on_kwins_bus_name_is_not_kwin(self):
+        """Outside KDE, or where another process owns the name: the probe takes no KWin."""
+        folder = tempfile.mkdtemp(prefix="orvel-squatter-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        started = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                                  "--print-pid=1", f"--address=unix:path={folder}/bus"],
+                                 capture_output=True, text=True, check=True).stdout.split()
+        self.addCleanup(os.kill, int(started[1]), signal.SIGTERM)
+        env = dict(self.desktop.env, DBUS_SESSION_BUS_ADDRESS=started[0])
+        squatter = subprocess.Popen([sys.executable, "-c", SQUATTER], env=env,
+                                    stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (squatter.kill(), squatter.wait(), squatter.stdout.close()))
+        self.assertEqual(squatter.stdout.readline().strip(), "owned")
+        for session in ({"XDG_CURRENT_DESKTOP": "KDE"}, {"XDG_CURRENT_DESKTOP": "GNOME"}):
+            with self.subTest(**session):
+                once = subprocess.run([PROBE, "--once"], env=dict(env, **session),
+                                      capture_output=True, timeout=15)
+                self.assertNotIn(b"Forged", once.stdout)
+                self.assertNotIn(b"Forged", once.stderr)
+        forced = subprocess.run([PROBE, "--once"], env=dict(env, ORVEL_BACKEND="kwin"),
+                                capture_output=True, timeout=15)
+        self.assertNotIn(b"Forged", forced.stdout)
+        self.assertIn(b"ORVEL_BACKEND=kwin: keine Verbindung zu KWin", forced.stderr)
+
+    def test_without_a_folder_of_records_the_script_still_runs(self):
+        """A folder another user made first, or a link: one German line, and KWin still
+        reports; only the cleanup after crashed probes is skipped."""
+        runtime = tempfile.mkdtemp(prefix="orvel-runtime-")
+        self.addCleanup(shutil.rmtree, runtime, ignore_errors=True)
+        os.symlink("/tmp", os.path.join(runtime, "orvel-probe"))
+        self.desktop.app("org.example.Alpha").window("Alpha one").focus()
+        once = subprocess.run([PROBE, "--once"], env=dict(self.desktop.env,
+                                                          XDG_RUNTIME_DIR=runtime),
+                              capture_output=True, timeout=15)
+        self.assertEqual(once.stderr.decode(),
+                         f"orvel-probe: Skriptordner {runtime}/orvel-probe unbrauchbar (ein "
+                         "Verweis): von abgestürzten Probes hinterlassene KWin-Skripte werden "
+                         "nicht entfernt\n")
+        self.assertIn(b'"title":"Alpha one"', once.stdout)
+        self.assertEqual(sorted(os.listdir(runtime)), ["orvel-probe"])  # its own folder gone
 
 
 if __name__ == "__main__":

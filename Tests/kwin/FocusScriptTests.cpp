@@ -1,7 +1,12 @@
 #include "FocusScript.hpp"
+#include "ScriptRecords.hpp"
 #include "WindowReport.hpp"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace platform::kwin {
 namespace {
@@ -15,6 +20,59 @@ TEST(FocusScript, NamesTheProbesUniqueNameAndNothingElse) {
     for (const char* name : {"", ":", "org.kde.KWin", ":1.2\";workspace.x=1;\"", "1.42"}) {
         EXPECT_FALSE(focusScript(name).has_value()) << name;
     }
+}
+
+// The shared folder of records is used only when it is the user's own and closed to others.
+TEST(ScriptRecords, AFolderThatIsNotPrivateIsNotUsedAndSaysWhy) {
+    namespace fs = std::filesystem;
+    const fs::path runtime =
+        fs::temp_directory_path() / ("orvel-records-" + std::to_string(::getpid()));
+    fs::create_directories(runtime);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string restore = saved != nullptr ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const fs::path folder = runtime / "orvel-probe";
+
+    RecordFolder made = recordFolder(); // made, 0700
+    EXPECT_EQ(made.path, folder.string());
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    fs::permissions(folder, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
+    EXPECT_FALSE(recordFolder().path.has_value());
+    EXPECT_EQ(recordFolder().problem, "für andere zugänglich");
+    fs::remove(folder);
+    fs::create_directory_symlink(runtime, folder);
+    EXPECT_FALSE(recordFolder().path.has_value());
+    EXPECT_EQ(recordFolder().problem, "ein Verweis");
+
+    const auto own = privateScriptFolder();
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(fs::status(*own).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    fs::remove_all(runtime);
+    if (saved != nullptr) {
+        ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
+// Records are named after unique bus names; nothing else in the folder is taken for one.
+TEST(ScriptRecords, OtherRecordsAreUniqueNamesOnly) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("orvel-others-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    EXPECT_EQ(recordKey(":1.42"), "1.42");
+    EXPECT_EQ(scriptName("1.42"), "orvel-probe-1.42");
+    for (const char* name : {"kwin-1.42.js", "kwin-1.7.js", "kwin-.js", "kwin-1.7';x.js",
+                             "other.js", "kwin-1.8.txt"}) {
+        std::ofstream(folder / name).put('x');
+    }
+    auto keys = otherRecords(folder.string(), "1.42");
+    EXPECT_EQ(keys, std::vector<std::string>{"1.7"});
+    EXPECT_EQ(recordPath(folder.string(), "1.7"), (folder / "kwin-1.7.js").string());
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -107,6 +107,14 @@ std::optional<std::int32_t> Message::readInt32() {
     return value;
 }
 
+std::optional<std::uint32_t> Message::readUint32() {
+    std::uint32_t value = 0;
+    if (api_.readBasic(message_, SD_BUS_TYPE_UINT32, &value) <= 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<bool> Message::readBool() {
     int value = 0; // sd-bus reads a boolean into an int
     if (api_.readBasic(message_, SD_BUS_TYPE_BOOLEAN, &value) <= 0) {
@@ -226,6 +234,15 @@ std::optional<std::string> SessionBus::nameOwner(const char* name) {
         return std::nullopt;
     }
     return result.reply->readString();
+}
+
+std::optional<std::uint32_t> SessionBus::processOf(const std::string& name) {
+    auto result = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                       "GetConnectionUnixProcessID", name);
+    if (!result.reply) {
+        return std::nullopt;
+    }
+    return result.reply->readUint32();
 }
 
 bool SessionBus::serve(const char* path, std::function<bool(Message&)> handler) {

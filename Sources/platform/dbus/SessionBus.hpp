@@ -31,6 +31,7 @@ public:
     // The next argument, when it is of that type.
     std::optional<std::string> readString();
     std::optional<std::int32_t> readInt32();
+    std::optional<std::uint32_t> readUint32();
     std::optional<bool> readBool();
     [[nodiscard]] std::string sender() const;
     [[nodiscard]] bool isCall(const char* interface, const char* member) const;
@@ -72,6 +73,8 @@ public:
 
     // The unique name that owns a well-known name; absent when none does.
     std::optional<std::string> nameOwner(const char* name);
+    // The process of the connection that has the name, as the bus daemon saw it connect.
+    std::optional<std::uint32_t> processOf(const std::string& name);
 
     // Method calls to the path go to the handler, which replies; true when it took the call.
     bool serve(const char* path, std::function<bool(Message&)> handler);

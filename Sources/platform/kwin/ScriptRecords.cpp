@@ -1,8 +1,6 @@
 #include "ScriptRecords.hpp"
 
 #include <cerrno>
-#include <charconv>
-#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,65 +14,94 @@ namespace {
 constexpr std::string_view prefix = "kwin-";
 constexpr std::string_view suffix = ".js";
 
-bool isPrivateFolder(const std::string& path) {
+// Why the path is no folder of the user's own that only the user can enter; empty when it is.
+std::string problemWith(const std::string& path) {
     struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
+    if (::lstat(path.c_str(), &status) != 0) {
+        return "nicht lesbar";
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return "ein Verweis";
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return "kein Ordner";
+    }
+    if (status.st_uid != ::getuid()) {
+        return "gehört einem anderen Benutzer";
+    }
+    if ((status.st_mode & 077) != 0) {
+        return "für andere zugänglich";
+    }
+    return {};
+}
+
+std::string runtimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime != nullptr && *runtime == '/' ? std::string(runtime) : std::string("/tmp");
 }
 
 } // namespace
 
-std::optional<std::string> recordFolder() {
+RecordFolder recordFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder =
-        runtime != nullptr && *runtime == '/'
-            ? std::string(runtime) + "/orvel-probe"
-            : std::string("/tmp/orvel-probe-").append(std::to_string(::getuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return std::nullopt;
+    RecordFolder folder;
+    folder.location = runtime != nullptr && *runtime == '/'
+                          ? std::string(runtime) + "/orvel-probe"
+                          : std::string("/tmp/orvel-probe-").append(std::to_string(::getuid()));
+    if (::mkdir(folder.location.c_str(), 0700) != 0 && errno != EEXIST) {
+        folder.problem = "nicht anlegbar";
+        return folder;
     }
     // An existing path under /tmp may be anyone's: only a folder of our own that nobody else
     // can enter will do.
-    if (!isPrivateFolder(folder)) {
-        return std::nullopt;
+    folder.problem = problemWith(folder.location);
+    if (folder.problem.empty()) {
+        folder.path = folder.location;
     }
     return folder;
 }
 
-std::string recordPath(const std::string& folder, ProcessId pid) {
-    return folder + "/" + std::string(prefix) + std::to_string(pid) + std::string(suffix);
+std::optional<std::string> privateScriptFolder() {
+    std::string name = runtimeFolder() + "/orvel-probe-XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) {
+        return std::nullopt;
+    }
+    return name;
 }
 
-std::string scriptName(ProcessId pid) {
-    return std::string("orvel-probe-").append(std::to_string(pid));
+std::string recordKey(std::string_view uniqueName) {
+    return std::string(uniqueName.starts_with(':') ? uniqueName.substr(1) : uniqueName);
 }
 
-std::vector<ProcessId> abandonedRecords(const std::string& folder) {
-    std::vector<ProcessId> abandoned;
+std::string recordPath(const std::string& folder, std::string_view key) {
+    return folder + "/" + std::string(prefix) + std::string(key) + std::string(suffix);
+}
+
+std::string scriptName(std::string_view key) {
+    return std::string("orvel-probe-").append(key);
+}
+
+std::vector<std::string> otherRecords(const std::string& folder, std::string_view own) {
+    std::vector<std::string> keys;
     DIR* directory = ::opendir(folder.c_str());
     if (directory == nullptr) {
-        return abandoned;
+        return keys;
     }
     while (const dirent* entry = ::readdir(directory)) {
         const std::string_view name = entry->d_name;
-        if (!name.starts_with(prefix) || !name.ends_with(suffix)) {
+        if (!name.starts_with(prefix) || !name.ends_with(suffix) ||
+            name.size() <= prefix.size() + suffix.size()) {
             continue;
         }
-        const std::string_view digits =
+        const std::string_view key =
             name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-        ProcessId pid = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-        if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0 ||
-            pid == ::getpid()) {
-            continue;
-        }
-        if (::kill(pid, 0) != 0 && errno == ESRCH) {
-            abandoned.push_back(pid);
+        // A unique name's digits and dots, nothing that could name another file or script.
+        if (key != own && key.find_first_not_of("0123456789.") == std::string_view::npos) {
+            keys.emplace_back(key);
         }
     }
     ::closedir(directory);
-    return abandoned;
+    return keys;
 }
 
 bool writeRecord(const std::string& path, const std::string& text) {
