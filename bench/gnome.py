@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Measures the probe's GNOME source on a headless GNOME Shell 43, side by side in one run with
-a bare receiver of the same extension's calls (bench/peers/bare_report_receiver.cpp). Not a
+a bare receiver of the same extension's reports (bench/peers/bare_report_receiver.cpp). Not a
 pass/fail test.
 
   switch latency  from an Activate call to the tests' driver extension, on an open bus
@@ -14,6 +14,8 @@ Needs a default build (build/default), gnome-shell, python3-gi with GTK 3, hyper
 and GNU time.
 """
 import os
+import shutil
+import tempfile
 
 from headless import CLIENT, PROBE, ROOT
 from reporting import BARE, measure, prepare
@@ -45,8 +47,11 @@ def main():
                               "Activate", GLib.Variant("(s)", (Commands.titles[Commands.shown],)),
                               None, 0, -1, None)
 
+        # The extension takes only a program named orvel-probe.
+        bare = os.path.join(tempfile.mkdtemp(prefix="orvel-bare-"), "orvel-probe")
+        shutil.copy(BARE, bare)
         subjects = [("orvel-probe, GNOME Shell extension", [PROBE]),
-                    ("bare receiver of the same extension", [BARE, "gnome"])]
+                    ("bare receiver of the same extension", [bare, "gnome"])]
         measure(env, Commands(), subjects, "GNOME extension", args)
     finally:
         session.stop()

@@ -1,7 +1,8 @@
 // The least a program can do with the probe's helpers inside the compositor: ask the same KWin
 // script (kwin) or GNOME Shell extension (gnome) to report to its bus name, and print one word
 // per report, with no parsing, no identity and no JSON. Linked against libsystemd directly. A
-// KWin script stays loaded when the receiver is killed; the benchmark ends with its KWin.
+// KWin script stays loaded when the receiver is killed; the benchmark ends with its KWin. The
+// extension takes only a program named orvel-probe: bench/gnome.py runs a copy of that name.
 //   bare-report-receiver kwin|gnome
 #include "FocusScript.hpp"
 
@@ -16,6 +17,22 @@ int report(sd_bus_message* call, void*, sd_bus_error*) {
     std::fputs("focus\n", stdout);
     std::fflush(stdout);
     return sd_bus_reply_method_return(call, nullptr);
+}
+
+// The extension's report: a signal to this receiver, taken with Received (no reply expected).
+int signalled(sd_bus_message* signal, void*, sd_bus_error*) {
+    std::fputs("focus\n", stdout);
+    std::fflush(stdout);
+    sd_bus_message* received = nullptr;
+    sd_bus* bus = sd_bus_message_get_bus(signal);
+    if (sd_bus_message_new_method_call(bus, &received, "org.gnome.Shell",
+                                       "/org/orvel/ProbeExtension", "org.orvel.ProbeExtension",
+                                       "Received") >= 0) {
+        (void)sd_bus_message_set_expect_reply(received, 0);
+        (void)sd_bus_send(bus, received, nullptr);
+        sd_bus_message_unref(received);
+    }
+    return 0;
 }
 
 const sd_bus_vtable vtable[] = {
@@ -68,7 +85,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else if (helper == "gnome") {
-        if (sd_bus_call_method(bus, "org.gnome.Shell", "/org/orvel/ProbeExtension",
+        if (sd_bus_add_match(bus, nullptr,
+                             "type='signal',path='/org/orvel/Probe',interface='org.orvel.Probe',"
+                             "member='Report'",
+                             signalled, nullptr) < 0 ||
+            sd_bus_call_method(bus, "org.gnome.Shell", "/org/orvel/ProbeExtension",
                                "org.orvel.ProbeExtension", "Subscribe", nullptr, nullptr, "") < 0) {
             return 1;
         }

@@ -25,6 +25,9 @@ struct Api {
     decltype(&sd_bus_reply_method_return) replyMethodReturn;
     decltype(&sd_bus_reply_method_error) replyMethodError;
     decltype(&sd_bus_error_free) errorFree;
+    decltype(&sd_bus_message_new_method_call) newMethodCall;
+    decltype(&sd_bus_message_set_expect_reply) setExpectReply;
+    decltype(&sd_bus_send) send;
 };
 
 namespace {
@@ -58,7 +61,10 @@ std::optional<Api> loadApi() {
                         load(library, "sd_bus_message_unref", api.messageUnref) &&
                         load(library, "sd_bus_reply_method_return", api.replyMethodReturn) &&
                         load(library, "sd_bus_reply_method_error", api.replyMethodError) &&
-                        load(library, "sd_bus_error_free", api.errorFree);
+                        load(library, "sd_bus_error_free", api.errorFree) &&
+                        load(library, "sd_bus_message_new_method_call", api.newMethodCall) &&
+                        load(library, "sd_bus_message_set_expect_reply", api.setExpectReply) &&
+                        load(library, "sd_bus_send", api.send);
     if (!loaded) {
         return std::nullopt;
     }
@@ -225,6 +231,17 @@ CallResult SessionBus::call(const char* destination, const char* path, const cha
     const int status = api_.callMethod(bus_, destination, path, interface, member, &error, &reply,
                                        "ss", first.c_str(), second.c_str());
     return finish(api_, status, reply, error);
+}
+
+bool SessionBus::notify(const char* destination, const char* path, const char* interface,
+                        const char* member) {
+    sd_bus_message* call = nullptr;
+    if (api_.newMethodCall(bus_, &call, destination, path, interface, member) < 0) {
+        return false;
+    }
+    const bool sent = api_.setExpectReply(call, 0) >= 0 && api_.send(bus_, call, nullptr) >= 0;
+    api_.messageUnref(call);
+    return sent;
 }
 
 std::optional<std::string> SessionBus::nameOwner(const char* name) {

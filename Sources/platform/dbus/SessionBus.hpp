@@ -71,6 +71,10 @@ public:
     CallResult call(const char* destination, const char* path, const char* interface,
                     const char* member, const std::string& first, const std::string& second);
 
+    // A method call that expects no reply, sent without waiting; false when it cannot be sent.
+    bool notify(const char* destination, const char* path, const char* interface,
+                const char* member);
+
     // The unique name that owns a well-known name; absent when none does.
     std::optional<std::string> nameOwner(const char* name);
     // The process of the connection that has the name, as the bus daemon saw it connect.
