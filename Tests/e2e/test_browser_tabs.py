@@ -167,17 +167,42 @@ class BrowserTabs(unittest.TestCase):
         self.assertEqual(process.wait(timeout=5), 0)
         self.assertEqual(process.stderr.read(), b"")
 
-    def test_a_browser_without_its_tree_is_said_once(self):
-        # Chromium builds no page tree without renderer accessibility.
-        browser = self.browser("chromium", accessible=False)
-        browser.open(self.url("one.html"))
-        process, lines = self.probe()
-        event = lines.wait_for(lambda e: e.get("bundleId") == "Chromium", timeout=30)
-        self.assertFalse(set(TAB_KEYS) & set(event), event)
-        time.sleep(5)  # two more polls
-        desktops.end(process)
-        self.assertEqual(process.stderr.read().decode(), "orvel-probe: Tab von Chromium nicht "
-                         "lesbar: Barrierefreiheit (AT-SPI) ist aus\n")
+    def test_accessibility_off_is_said_only_when_the_switch_says_so(self):
+        # With the switch on, a browser without a page tree (Chromium without renderer
+        # accessibility) and a window of another program under a browser's class are only
+        # tabs unknown; with it off, the missing tree is said, once.
+        cases = [
+            ("Chromium", True, lambda: self.browser("chromium", accessible=False).open(
+                self.url("one.html"))),
+            ("firefox-esr", True, lambda: self.cleanups.append(self.window_of_class(
+                "firefox-esr"))),
+            ("firefox-esr", False, lambda: self.cleanups.append(self.window_of_class(
+                "firefox-esr"))),
+        ]
+        self.cleanups.append(self.desktop.enable_accessibility)
+        for bundle_id, switched_on, show in cases:
+            with self.subTest(bundle_id=bundle_id, switched_on=switched_on):
+                subprocess.run(["busctl", "--user", "set-property", "org.a11y.Bus",
+                                "/org/a11y/bus", "org.a11y.Status", "IsEnabled", "b",
+                                "true" if switched_on else "false"], env=self.env, check=True)
+                show()
+                process, lines = self.probe()
+                event = lines.wait_for(lambda e: e.get("bundleId") == bundle_id, timeout=30)
+                self.assertFalse(set(TAB_KEYS) & set(event), event)
+                time.sleep(5)  # two more polls
+                desktops.end(process)
+                said = process.stderr.read().decode()
+                self.assertEqual(said, "" if switched_on else
+                                 f"orvel-probe: Tab von {bundle_id} nicht lesbar: "
+                                 "Barrierefreiheit (AT-SPI) ist aus\n")
+
+    def window_of_class(self, cls):
+        """A window of the test client with the class of a browser; it has no tree."""
+        client = desktops.TestClient([CLIENT], self.env, cls)
+        xid = client.send(f"window 1 {cls}-fenster")[2]
+        subprocess.run(["xdotool", "windowactivate", "--sync", xid], env=self.env, timeout=10,
+                       capture_output=True)
+        return client.end
 
 
 if __name__ == "__main__":

@@ -77,6 +77,22 @@ TEST_F(TabReading, MissingTreeIsSaidOncePerBrowserAndLeavesTheTabOut) {
     EXPECT_FALSE(lastEvent().isPrivate.has_value());
 }
 
+// Said once per switch-off: a tree that came back and went again is said again.
+TEST_F(TabReading, TreeGoneAgainAfterItCameBackIsSaidAgain) {
+    const platform::TabRead tab = desktop.tabs["firefox-esr"];
+    const std::string said =
+        "orvel-probe: Tab von firefox-esr nicht lesbar: Barrierefreiheit (AT-SPI) ist aus\n";
+    desktop.tabs.clear();
+    start();
+    desktop.advance(6);
+    EXPECT_EQ(desktop.err, said);
+    desktop.tabs["firefox-esr"] = tab;
+    desktop.advance(2);
+    desktop.tabs.clear();
+    desktop.advance(6);
+    EXPECT_EQ(desktop.err, said + said);
+}
+
 TEST_F(TabReading, TreeMissingForAMomentIsNotSaid) {
     const platform::TabRead tab = desktop.tabs["firefox-esr"];
     desktop.tabs.clear();

@@ -1,0 +1,15 @@
+// The desktop's accessibility switch: org.a11y.Status.IsEnabled of the accessibility bus's
+// launcher on the session bus, which GNOME's settings and `busctl` set. Browsers build their
+// trees only while it is on.
+#pragma once
+
+#include <optional>
+
+namespace platform::atspi {
+
+// True when the switch says off; false when on; absent when it cannot be read (no session
+// bus, no launcher, no answer in 250 ms). Read through libdbus, which the AT-SPI library has
+// loaded already.
+std::optional<bool> accessibilitySwitchedOff();
+
+} // namespace platform::atspi
