@@ -1,6 +1,8 @@
+#include "ProbeCore/AccessibleBrowsers.hpp"
 #include "ProbeCore/Browsers.hpp"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace probe;
 
@@ -71,4 +73,23 @@ TEST(TabScript, TailFollowsTheFamilyArgument) {
         Browsers::script(*catalogued("com.apple.SafariTechnologyPreview"), BrowserFamily::chromium);
     EXPECT_EQ(asChromium.size(), 51u + 33u + 354u);
     EXPECT_TRUE(asChromium.ends_with("    end tell\nend timeout"));
+}
+
+// On Linux a browser's tree counts only from its own program's process.
+TEST(AccessibleBrowsers, ProgramsOfTheBrowsers) {
+    using AccessibleBrowsers::isProgramOf;
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"firefox-esr", "firefox-esr", true},
+        {"Firefox-esr", "firefox-esr", true},
+        {"org.mozilla.firefox", "firefox", true},
+        {"chromium", "chromium", true},
+        {"Chromium", "chrome", true},
+        {"google-chrome", "chrome", true},
+        {"firefox-esr", "python3", false},
+        {"chromium", "firefox", false},
+        {"org.example.Editor", "firefox", false},
+    };
+    for (const auto& [id, program, is] : cases) {
+        EXPECT_EQ(isProgramOf(id, program), is) << id << " " << program;
+    }
 }

@@ -32,18 +32,18 @@ const DBusApi* library() {
             return nullptr;
         }
         static DBusApi bound{};
-        const bool ok = bind(dbus, "dbus_error_init", bound.errorInit) &&
-                        bind(dbus, "dbus_error_free", bound.errorFree) &&
-                        bind(dbus, "dbus_bus_get", bound.busGet) &&
-                        bind(dbus, "dbus_message_new_method_call", bound.newMethodCall) &&
-                        bind(dbus, "dbus_message_append_args", bound.appendArgs) &&
-                        bind(dbus, "dbus_connection_send_with_reply_and_block",
-                             bound.sendAndWait) &&
-                        bind(dbus, "dbus_message_unref", bound.messageUnref) &&
-                        bind(dbus, "dbus_message_iter_init", bound.iterInit) &&
-                        bind(dbus, "dbus_message_iter_get_arg_type", bound.iterType) &&
-                        bind(dbus, "dbus_message_iter_recurse", bound.iterRecurse) &&
-                        bind(dbus, "dbus_message_iter_get_basic", bound.iterBasic);
+        const bool ok =
+            bind(dbus, "dbus_error_init", bound.errorInit) &&
+            bind(dbus, "dbus_error_free", bound.errorFree) &&
+            bind(dbus, "dbus_bus_get", bound.busGet) &&
+            bind(dbus, "dbus_message_new_method_call", bound.newMethodCall) &&
+            bind(dbus, "dbus_message_append_args", bound.appendArgs) &&
+            bind(dbus, "dbus_connection_send_with_reply_and_block", bound.sendAndWait) &&
+            bind(dbus, "dbus_message_unref", bound.messageUnref) &&
+            bind(dbus, "dbus_message_iter_init", bound.iterInit) &&
+            bind(dbus, "dbus_message_iter_get_arg_type", bound.iterType) &&
+            bind(dbus, "dbus_message_iter_recurse", bound.iterRecurse) &&
+            bind(dbus, "dbus_message_iter_get_basic", bound.iterBasic);
         return ok ? &bound : nullptr;
     }();
     return api;

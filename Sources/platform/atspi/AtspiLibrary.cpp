@@ -101,8 +101,23 @@ AtspiAccessible* child(AtspiAccessible* accessible, int index) {
     return result;
 }
 
+std::optional<std::size_t> chooseFrame(const std::vector<FrameCandidate>& candidates,
+                                       bool oneProcess) {
+    std::optional<std::size_t> chosen;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (oneProcess && candidates[i].pid != candidates.front().pid) {
+            return std::nullopt;
+        }
+        if (!chosen || (candidates[i].active && !candidates[*chosen].active)) {
+            chosen = i;
+        }
+    }
+    return chosen;
+}
+
 AtspiAccessible* focusedWindow(ProcessId pid, const std::optional<std::string>& title,
-                               std::chrono::steady_clock::time_point deadline) {
+                               std::chrono::steady_clock::time_point deadline,
+                               const ProcessCheck& mayAnswer) {
     if (!connected()) {
         return nullptr;
     }
@@ -110,7 +125,15 @@ AtspiAccessible* focusedWindow(ProcessId pid, const std::optional<std::string>& 
     if (desktop.object == nullptr) {
         return nullptr;
     }
-    Held<AtspiAccessible> titled(nullptr); // the first window of that title, if none is active
+    std::vector<FrameCandidate> candidates;
+    std::vector<AtspiAccessible*> frames; // one reference each
+    const auto release = [&frames] {
+        for (AtspiAccessible* frame : frames) {
+            if (frame != nullptr) {
+                library()->objectUnref(frame);
+            }
+        }
+    };
     const int applications = childCount(desktop.object);
     for (int i = 0; i < applications && std::chrono::steady_clock::now() < deadline; ++i) {
         const Held<AtspiAccessible> application(child(desktop.object, i));
@@ -118,30 +141,35 @@ AtspiAccessible* focusedWindow(ProcessId pid, const std::optional<std::string>& 
             continue;
         }
         GError* error = nullptr;
-        const guint applicationPid = library()->processId(application.object, &error);
+        const auto applicationPid =
+            static_cast<ProcessId>(library()->processId(application.object, &error));
         if (error != nullptr) {
             library()->errorFree(error);
             continue;
         }
-        if (pid != 0 && static_cast<ProcessId>(applicationPid) != pid) {
+        if ((pid != 0 && applicationPid != pid) ||
+            (pid == 0 && mayAnswer && !mayAnswer(applicationPid))) {
             continue;
         }
         const int windows = childCount(application.object);
-        for (int w = 0; w < windows; ++w) {
+        for (int w = 0; w < windows && std::chrono::steady_clock::now() < deadline; ++w) {
             Held<AtspiAccessible> window(child(application.object, w));
             if (window.object == nullptr) {
                 continue;
             }
-            if (hasState(window.object, ATSPI_STATE_ACTIVE)) {
-                return window.release();
-            }
-            if (titled.object == nullptr && title && !title->empty() &&
-                nameOf(window.object) == title) {
-                titled.object = window.release();
+            const bool active = hasState(window.object, ATSPI_STATE_ACTIVE);
+            if (active || (title && !title->empty() && nameOf(window.object) == title)) {
+                candidates.push_back({applicationPid, active});
+                frames.push_back(window.release());
             }
         }
     }
-    return titled.release();
+    // Without a pid or a check (the window dump on a desktop that tells no pid) any process's
+    // frame will do, as it always has for the dump.
+    const auto chosen = chooseFrame(candidates, pid != 0 || static_cast<bool>(mayAnswer));
+    AtspiAccessible* frame = chosen ? std::exchange(frames[*chosen], nullptr) : nullptr;
+    release();
+    return frame;
 }
 
 } // namespace platform::atspi
