@@ -1,5 +1,6 @@
 #include "AtspiLibrary.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -134,7 +135,11 @@ AtspiAccessible* focusedWindow(ProcessId pid, const std::optional<std::string>& 
             }
         }
     };
-    const int applications = childCount(desktop.object);
+    // Bounded like the walk under the frame: a desktop or an application that claims millions
+    // of children is asked for these many at most, and never past the deadline.
+    constexpr int maxApplications = 512;
+    constexpr int maxWindowsPerApplication = 64;
+    const int applications = std::min(childCount(desktop.object), maxApplications);
     for (int i = 0; i < applications && std::chrono::steady_clock::now() < deadline; ++i) {
         const Held<AtspiAccessible> application(child(desktop.object, i));
         if (application.object == nullptr) {
@@ -151,7 +156,7 @@ AtspiAccessible* focusedWindow(ProcessId pid, const std::optional<std::string>& 
             (pid == 0 && mayAnswer && !mayAnswer(applicationPid))) {
             continue;
         }
-        const int windows = childCount(application.object);
+        const int windows = std::min(childCount(application.object), maxWindowsPerApplication);
         for (int w = 0; w < windows && std::chrono::steady_clock::now() < deadline; ++w) {
             Held<AtspiAccessible> window(child(application.object, w));
             if (window.object == nullptr) {
