@@ -52,6 +52,33 @@ void PollLoop::run() {
     }
 }
 
+bool PollLoop::serveSourcesUntil(int wakeFd, std::chrono::steady_clock::time_point deadline) {
+    std::vector<pollfd> descriptors;
+    while (true) {
+        bool busy = false;
+        for (const Source& source : sources_) {
+            busy = source.pump() || busy;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        descriptors.assign(1 + sources_.size(), pollfd{});
+        descriptors[0] = {wakeFd, POLLIN, 0};
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            descriptors[1 + i] = {sources_[i].fd, POLLIN, 0};
+        }
+        const int timeout = busy ? 0 : static_cast<int>(left.count());
+        if (::poll(descriptors.data(), descriptors.size(), timeout) < 0 && errno != EINTR) {
+            continue;
+        }
+        if ((descriptors[0].revents & POLLIN) != 0) {
+            return true;
+        }
+    }
+}
+
 double PollLoop::now() {
     return probe::wallClockSeconds();
 }

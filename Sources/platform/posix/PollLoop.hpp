@@ -7,6 +7,7 @@
 #include "PostedWork.hpp"
 #include "common/TimerQueue.hpp"
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
                                                   std::function<void()> tick) override;
     void postToMainThread(std::function<void()> work) override;
     void run() override;
+    // Serves the desktop's descriptors alone (no timers, no posted work) until wakeFd can be
+    // read, then true, or until the deadline, then false: while the main thread waits for
+    // other work, what the desktop sends is read rather than left to pile up.
+    bool serveSourcesUntil(int wakeFd, std::chrono::steady_clock::time_point deadline);
     double now() override;
 
 private:
