@@ -206,6 +206,22 @@ class SwayIpc(unittest.TestCase):
         self.assertTrue(written)
         self.assertEqual(written[-1]["bundleId"], "XTerm")  # the 199th focus
 
+    def test_a_closed_connection_while_sway_runs_is_opened_again(self):
+        # sway closes a client that lets its events pile up (a stopped probe): while sway
+        # answers, the probe subscribes again and reports the tree as it now is.
+        self.start()
+        self.next_events(2)
+        self.sway.tree = tree(self.foot, dict(self.xterm, focused=True))
+        old = self.sway.subscriber
+        self.sway.subscribed.clear()
+        old.shutdown(socket.SHUT_RDWR)
+        event = self.next_events(1)[0]
+        self.assertEqual((event["bundleId"], event["title"]), ("XTerm", "X title"))
+        self.assertTrue(self.sway.subscribed.wait(5))
+        self.sway.send(retitle(self.xterm, "danach"))
+        self.assertEqual(self.next_events(1)[0]["title"], "danach")
+        self.assertIsNone(self.process.poll())
+
     def test_compositor_gone_ends_the_probe(self):
         self.start()
         self.next_events(2)
