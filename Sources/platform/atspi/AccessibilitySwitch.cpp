@@ -1,5 +1,7 @@
 #include "AccessibilitySwitch.hpp"
 
+#include "posix/RuntimeSymbols.hpp"
+
 #include <dbus/dbus.h>
 #include <dlfcn.h>
 
@@ -20,11 +22,6 @@ struct DBusApi {
     decltype(&dbus_message_iter_get_basic) iterBasic;
 };
 
-template <typename Function> bool bind(void* library, const char* symbol, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, symbol));
-    return function != nullptr;
-}
-
 const DBusApi* library() {
     static const DBusApi* const api = []() -> const DBusApi* {
         void* dbus = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
@@ -33,17 +30,17 @@ const DBusApi* library() {
         }
         static DBusApi bound{};
         const bool ok =
-            bind(dbus, "dbus_error_init", bound.errorInit) &&
-            bind(dbus, "dbus_error_free", bound.errorFree) &&
-            bind(dbus, "dbus_bus_get", bound.busGet) &&
-            bind(dbus, "dbus_message_new_method_call", bound.newMethodCall) &&
-            bind(dbus, "dbus_message_append_args", bound.appendArgs) &&
-            bind(dbus, "dbus_connection_send_with_reply_and_block", bound.sendAndWait) &&
-            bind(dbus, "dbus_message_unref", bound.messageUnref) &&
-            bind(dbus, "dbus_message_iter_init", bound.iterInit) &&
-            bind(dbus, "dbus_message_iter_get_arg_type", bound.iterType) &&
-            bind(dbus, "dbus_message_iter_recurse", bound.iterRecurse) &&
-            bind(dbus, "dbus_message_iter_get_basic", bound.iterBasic);
+            bindSymbol(dbus, "dbus_error_init", bound.errorInit) &&
+            bindSymbol(dbus, "dbus_error_free", bound.errorFree) &&
+            bindSymbol(dbus, "dbus_bus_get", bound.busGet) &&
+            bindSymbol(dbus, "dbus_message_new_method_call", bound.newMethodCall) &&
+            bindSymbol(dbus, "dbus_message_append_args", bound.appendArgs) &&
+            bindSymbol(dbus, "dbus_connection_send_with_reply_and_block", bound.sendAndWait) &&
+            bindSymbol(dbus, "dbus_message_unref", bound.messageUnref) &&
+            bindSymbol(dbus, "dbus_message_iter_init", bound.iterInit) &&
+            bindSymbol(dbus, "dbus_message_iter_get_arg_type", bound.iterType) &&
+            bindSymbol(dbus, "dbus_message_iter_recurse", bound.iterRecurse) &&
+            bindSymbol(dbus, "dbus_message_iter_get_basic", bound.iterBasic);
         return ok ? &bound : nullptr;
     }();
     return api;

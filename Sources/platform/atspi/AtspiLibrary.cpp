@@ -1,16 +1,13 @@
 #include "AtspiLibrary.hpp"
 
+#include "posix/RuntimeSymbols.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 
 namespace platform::atspi {
 namespace {
-
-template <typename Function> bool bind(void* library, const char* symbol, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, symbol));
-    return function != nullptr;
-}
 
 const Api* load() {
     void* atspi = dlopen("libatspi.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -21,23 +18,24 @@ const Api* load() {
     }
     static Api api{};
     const bool bound =
-        bind(atspi, "atspi_init", api.init) && bind(atspi, "atspi_set_timeout", api.setTimeout) &&
-        bind(atspi, "atspi_get_desktop", api.getDesktop) &&
-        bind(atspi, "atspi_accessible_get_child_count", api.childCount) &&
-        bind(atspi, "atspi_accessible_get_child_at_index", api.childAtIndex) &&
-        bind(atspi, "atspi_accessible_get_process_id", api.processId) &&
-        bind(atspi, "atspi_accessible_get_state_set", api.stateSet) &&
-        bind(atspi, "atspi_state_set_contains", api.stateSetContains) &&
-        bind(atspi, "atspi_accessible_get_role", api.role) &&
-        bind(atspi, "atspi_accessible_get_role_name", api.roleName) &&
-        bind(atspi, "atspi_accessible_get_localized_role_name", api.localizedRoleName) &&
-        bind(atspi, "atspi_accessible_get_accessible_id", api.accessibleId) &&
-        bind(atspi, "atspi_accessible_get_description", api.description) &&
-        bind(atspi, "atspi_accessible_get_name", api.name) &&
-        bind(atspi, "atspi_accessible_get_document_iface", api.documentOf) &&
-        bind(atspi, "atspi_document_get_document_attribute_value", api.documentAttribute) &&
-        bind(gobject, "g_object_unref", api.objectUnref) && bind(glib, "g_free", api.free) &&
-        bind(glib, "g_error_free", api.errorFree);
+        bindSymbol(atspi, "atspi_init", api.init) &&
+        bindSymbol(atspi, "atspi_set_timeout", api.setTimeout) &&
+        bindSymbol(atspi, "atspi_get_desktop", api.getDesktop) &&
+        bindSymbol(atspi, "atspi_accessible_get_child_count", api.childCount) &&
+        bindSymbol(atspi, "atspi_accessible_get_child_at_index", api.childAtIndex) &&
+        bindSymbol(atspi, "atspi_accessible_get_process_id", api.processId) &&
+        bindSymbol(atspi, "atspi_accessible_get_state_set", api.stateSet) &&
+        bindSymbol(atspi, "atspi_state_set_contains", api.stateSetContains) &&
+        bindSymbol(atspi, "atspi_accessible_get_role", api.role) &&
+        bindSymbol(atspi, "atspi_accessible_get_role_name", api.roleName) &&
+        bindSymbol(atspi, "atspi_accessible_get_localized_role_name", api.localizedRoleName) &&
+        bindSymbol(atspi, "atspi_accessible_get_accessible_id", api.accessibleId) &&
+        bindSymbol(atspi, "atspi_accessible_get_description", api.description) &&
+        bindSymbol(atspi, "atspi_accessible_get_name", api.name) &&
+        bindSymbol(atspi, "atspi_accessible_get_document_iface", api.documentOf) &&
+        bindSymbol(atspi, "atspi_document_get_document_attribute_value", api.documentAttribute) &&
+        bindSymbol(gobject, "g_object_unref", api.objectUnref) &&
+        bindSymbol(glib, "g_free", api.free) && bindSymbol(glib, "g_error_free", api.errorFree);
     return bound ? &api : nullptr;
 }
 

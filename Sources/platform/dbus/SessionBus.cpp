@@ -1,5 +1,7 @@
 #include "SessionBus.hpp"
 
+#include "posix/RuntimeSymbols.hpp"
+
 #include <dlfcn.h>
 #include <systemd/sd-bus.h>
 
@@ -32,39 +34,35 @@ struct Api {
 
 namespace {
 
-template <typename Function> bool load(void* library, const char* symbol, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, symbol));
-    return function != nullptr;
-}
-
 std::optional<Api> loadApi() {
     void* library = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         return std::nullopt;
     }
     Api api{};
-    const bool loaded = load(library, "sd_bus_open_user", api.openUser) &&
-                        load(library, "sd_bus_flush_close_unref", api.flushCloseUnref) &&
-                        load(library, "sd_bus_set_method_call_timeout", api.setMethodCallTimeout) &&
-                        load(library, "sd_bus_get_unique_name", api.uniqueName) &&
-                        load(library, "sd_bus_get_fd", api.fd) &&
-                        load(library, "sd_bus_process", api.process) &&
-                        load(library, "sd_bus_flush", api.flush) &&
-                        load(library, "sd_bus_call_method", api.callMethod) &&
-                        load(library, "sd_bus_add_object", api.addObject) &&
-                        load(library, "sd_bus_add_match", api.addMatch) &&
-                        load(library, "sd_bus_slot_unref", api.slotUnref) &&
-                        load(library, "sd_bus_message_read_basic", api.readBasic) &&
-                        load(library, "sd_bus_message_peek_type", api.peekType) &&
-                        load(library, "sd_bus_message_get_sender", api.messageSender) &&
-                        load(library, "sd_bus_message_is_method_call", api.isMethodCall) &&
-                        load(library, "sd_bus_message_unref", api.messageUnref) &&
-                        load(library, "sd_bus_reply_method_return", api.replyMethodReturn) &&
-                        load(library, "sd_bus_reply_method_error", api.replyMethodError) &&
-                        load(library, "sd_bus_error_free", api.errorFree) &&
-                        load(library, "sd_bus_message_new_method_call", api.newMethodCall) &&
-                        load(library, "sd_bus_message_set_expect_reply", api.setExpectReply) &&
-                        load(library, "sd_bus_send", api.send);
+    const bool loaded =
+        bindSymbol(library, "sd_bus_open_user", api.openUser) &&
+        bindSymbol(library, "sd_bus_flush_close_unref", api.flushCloseUnref) &&
+        bindSymbol(library, "sd_bus_set_method_call_timeout", api.setMethodCallTimeout) &&
+        bindSymbol(library, "sd_bus_get_unique_name", api.uniqueName) &&
+        bindSymbol(library, "sd_bus_get_fd", api.fd) &&
+        bindSymbol(library, "sd_bus_process", api.process) &&
+        bindSymbol(library, "sd_bus_flush", api.flush) &&
+        bindSymbol(library, "sd_bus_call_method", api.callMethod) &&
+        bindSymbol(library, "sd_bus_add_object", api.addObject) &&
+        bindSymbol(library, "sd_bus_add_match", api.addMatch) &&
+        bindSymbol(library, "sd_bus_slot_unref", api.slotUnref) &&
+        bindSymbol(library, "sd_bus_message_read_basic", api.readBasic) &&
+        bindSymbol(library, "sd_bus_message_peek_type", api.peekType) &&
+        bindSymbol(library, "sd_bus_message_get_sender", api.messageSender) &&
+        bindSymbol(library, "sd_bus_message_is_method_call", api.isMethodCall) &&
+        bindSymbol(library, "sd_bus_message_unref", api.messageUnref) &&
+        bindSymbol(library, "sd_bus_reply_method_return", api.replyMethodReturn) &&
+        bindSymbol(library, "sd_bus_reply_method_error", api.replyMethodError) &&
+        bindSymbol(library, "sd_bus_error_free", api.errorFree) &&
+        bindSymbol(library, "sd_bus_message_new_method_call", api.newMethodCall) &&
+        bindSymbol(library, "sd_bus_message_set_expect_reply", api.setExpectReply) &&
+        bindSymbol(library, "sd_bus_send", api.send);
     if (!loaded) {
         return std::nullopt;
     }

@@ -147,7 +147,7 @@ bool isIncognitoSign(std::string_view buttonName) {
 }
 
 bool marksPrivateWindow(std::string_view windowTitle, std::string_view windowUserModelId) {
-    return windowTitle.ends_with("Private Browsing") ||
+    return windowTitle.ends_with(probe::AccessibleBrowsers::geckoPrivateMarker) ||
            windowTitle.find("[InPrivate]") != std::string_view::npos ||
            windowUserModelId.ends_with(";PrivateBrowsingAUMID");
 }
