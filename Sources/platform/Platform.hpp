@@ -203,6 +203,8 @@ public:
     // bounded in time like a tab script (2 s); everything absent when it cannot be read.
     virtual TabRead activeTab(const RunningApplication& application,
                               const std::optional<std::string>& windowTitle) = 0;
+    // No read has come for a while: lets go of what is kept for the next one (a connection).
+    virtual void rest() {}
 };
 
 // Standard streams

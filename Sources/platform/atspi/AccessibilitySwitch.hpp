@@ -8,7 +8,7 @@
 namespace platform::atspi {
 
 // True when the switch says off; false when on; absent when it cannot be read (no session
-// bus, no launcher, no answer in 250 ms). Read through libdbus, which the AT-SPI library has
+// bus, no launcher, no answer in 250 ms). Read through libdbus, which the tab reader has
 // loaded already.
 std::optional<bool> accessibilitySwitchedOff();
 

@@ -1,0 +1,284 @@
+#include "AccessibilityBus.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::atspi {
+namespace {
+
+constexpr const char* registryName = "org.a11y.atspi.Registry";
+constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
+constexpr const char* nullPath = "/org/a11y/atspi/null";
+constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
+constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
+
+// The first argument of the reply, entered when it is a variant (a property's value).
+std::optional<DBusMessageIter> firstArgument(const Message& reply, bool variant) {
+    const DBusApi& api = *dbusLibrary();
+    DBusMessageIter iter;
+    if (!reply || api.iterInit(reply.get(), &iter) == 0) {
+        return std::nullopt;
+    }
+    if (!variant) {
+        return iter;
+    }
+    if (api.iterType(&iter) != DBUS_TYPE_VARIANT) {
+        return std::nullopt;
+    }
+    DBusMessageIter value;
+    api.iterRecurse(&iter, &value);
+    return value;
+}
+
+std::optional<std::string> stringOf(std::optional<DBusMessageIter> iter) {
+    if (!iter || dbusLibrary()->iterType(&*iter) != DBUS_TYPE_STRING) {
+        return std::nullopt;
+    }
+    const char* value = nullptr;
+    dbusLibrary()->iterBasic(&*iter, static_cast<void*>(&value));
+    return std::string(value != nullptr ? value : "");
+}
+
+template <typename Number>
+std::optional<Number> numberOf(std::optional<DBusMessageIter> iter, int type) {
+    if (!iter || dbusLibrary()->iterType(&*iter) != type) {
+        return std::nullopt;
+    }
+    Number value{};
+    dbusLibrary()->iterBasic(&*iter, static_cast<void*>(&value));
+    return value;
+}
+
+} // namespace
+
+struct AccessibilityBus::Argument {
+    int type;
+    const void* value; // the address of the value, as libdbus takes it
+};
+
+std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds timeout) {
+    if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) {
+        return std::string(address);
+    }
+    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (session == nullptr || *session == '\0' || dbusLibrary() == nullptr) {
+        return std::nullopt;
+    }
+    Connection bus(session);
+    if (!bus.isOpen()) {
+        return std::nullopt;
+    }
+    const Message ask(dbusLibrary()->newMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                   "GetAddress"));
+    if (!ask) {
+        return std::nullopt;
+    }
+    Error error;
+    const Message reply = bus.call(ask, static_cast<int>(timeout.count()), error);
+    auto address = stringOf(firstArgument(reply, false));
+    if (address && address->empty()) {
+        return std::nullopt;
+    }
+    return address;
+}
+
+AccessibilityBus::AccessibilityBus(std::chrono::milliseconds callTimeout)
+    : callTimeout_(callTimeout) {}
+
+AccessibilityBus::~AccessibilityBus() = default;
+
+bool AccessibilityBus::connect() {
+    if (connection_ && connection_->isOpen()) {
+        return true;
+    }
+    close();
+    if (dbusLibrary() == nullptr) {
+        return false;
+    }
+    const auto address = accessibilityBusAddress(callTimeout_);
+    if (!address) {
+        return false;
+    }
+    auto connection = std::make_unique<Connection>(address->c_str());
+    if (!connection->isOpen()) {
+        return false;
+    }
+    connection_ = std::move(connection);
+    return true;
+}
+
+void AccessibilityBus::close() {
+    connection_.reset();
+    introduced_.clear();
+}
+
+void AccessibilityBus::introduce(const Accessible& application) {
+    if (introduced_.size() >= 512 || !introduced_.insert(application.bus).second) {
+        return;
+    }
+    // The answer (the address of a direct connection) is not used: everything goes through
+    // the bus, whose daemon names the caller of every call.
+    (void)call(application.bus.c_str(), rootPath, "org.a11y.atspi.Application",
+               "GetApplicationBusAddress", {});
+}
+
+Accessible AccessibilityBus::desktop() {
+    return {registryName, rootPath};
+}
+
+Message AccessibilityBus::call(const char* destination, const char* path, const char* interface,
+                               const char* method, std::initializer_list<Argument> arguments) {
+    if (!connection_) {
+        return Message();
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+    if (left.count() <= 0) {
+        return Message();
+    }
+    const DBusApi& api = *dbusLibrary();
+    const Message ask(api.newMethodCall(destination, path, interface, method));
+    if (!ask) {
+        return Message();
+    }
+    for (const Argument& argument : arguments) {
+        if (api.appendArgs(ask.get(), argument.type, argument.value, DBUS_TYPE_INVALID) == 0) {
+            return Message();
+        }
+    }
+    ++calls_;
+    Error error;
+    Message reply =
+        connection_->call(ask, static_cast<int>(std::min(left, callTimeout_).count()), error);
+    if (!reply && (error.is(DBUS_ERROR_NO_REPLY) || error.is(DBUS_ERROR_TIMEOUT))) {
+        unanswered_ = true;
+    }
+    return reply;
+}
+
+std::optional<std::string> AccessibilityBus::stringProperty(const Accessible& object,
+                                                            const char* name) {
+    const char* interface = accessibleInterface;
+    return stringOf(
+        firstArgument(call(object.bus.c_str(), object.path.c_str(), propertiesInterface, "Get",
+                           {{DBUS_TYPE_STRING, static_cast<const void*>(&interface)},
+                            {DBUS_TYPE_STRING, static_cast<const void*>(&name)}}),
+                      true));
+}
+
+std::optional<std::string> AccessibilityBus::stringAnswer(const Accessible& object,
+                                                          const char* method) {
+    return stringOf(firstArgument(
+        call(object.bus.c_str(), object.path.c_str(), accessibleInterface, method, {}), false));
+}
+
+std::optional<int> AccessibilityBus::childCount(const Accessible& object) {
+    const char* interface = accessibleInterface;
+    const char* name = "ChildCount";
+    const auto count = numberOf<dbus_int32_t>(
+        firstArgument(call(object.bus.c_str(), object.path.c_str(), propertiesInterface, "Get",
+                           {{DBUS_TYPE_STRING, static_cast<const void*>(&interface)},
+                            {DBUS_TYPE_STRING, static_cast<const void*>(&name)}}),
+                      true),
+        DBUS_TYPE_INT32);
+    if (!count || *count < 0) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*count);
+}
+
+std::optional<Accessible> AccessibilityBus::child(const Accessible& object, int index) {
+    const dbus_int32_t at = index;
+    const Message reply = call(object.bus.c_str(), object.path.c_str(), accessibleInterface,
+                               "GetChildAtIndex", {{DBUS_TYPE_INT32, &at}});
+    auto iter = firstArgument(reply, false);
+    const DBusApi& api = *dbusLibrary();
+    if (!iter || api.iterType(&*iter) != DBUS_TYPE_STRUCT) {
+        return std::nullopt;
+    }
+    DBusMessageIter field;
+    api.iterRecurse(&*iter, &field);
+    const auto bus = stringOf(field);
+    if (!bus || api.iterNext(&field) == 0 || api.iterType(&field) != DBUS_TYPE_OBJECT_PATH) {
+        return std::nullopt;
+    }
+    const char* path = nullptr;
+    api.iterBasic(&field, static_cast<void*>(&path));
+    if (path == nullptr || std::strcmp(path, nullPath) == 0 || bus->empty()) {
+        return std::nullopt;
+    }
+    return Accessible{*bus, path};
+}
+
+std::optional<std::uint32_t> AccessibilityBus::role(const Accessible& object) {
+    return numberOf<dbus_uint32_t>(firstArgument(call(object.bus.c_str(), object.path.c_str(),
+                                                      accessibleInterface, "GetRole", {}),
+                                                 false),
+                                   DBUS_TYPE_UINT32);
+}
+
+std::optional<std::uint64_t> AccessibilityBus::states(const Accessible& object) {
+    const Message reply =
+        call(object.bus.c_str(), object.path.c_str(), accessibleInterface, "GetState", {});
+    auto iter = firstArgument(reply, false);
+    const DBusApi& api = *dbusLibrary();
+    if (!iter || api.iterType(&*iter) != DBUS_TYPE_ARRAY) {
+        return std::nullopt;
+    }
+    DBusMessageIter word;
+    api.iterRecurse(&*iter, &word);
+    std::uint64_t set = 0;
+    // Two 32-bit words, the low one first.
+    for (int shift = 0; shift < 64 && api.iterType(&word) == DBUS_TYPE_UINT32; shift += 32) {
+        dbus_uint32_t bits = 0;
+        api.iterBasic(&word, static_cast<void*>(&bits));
+        set |= static_cast<std::uint64_t>(bits) << shift;
+        api.iterNext(&word);
+    }
+    return set;
+}
+
+std::optional<std::string> AccessibilityBus::name(const Accessible& object) {
+    return stringProperty(object, "Name");
+}
+
+std::optional<std::string> AccessibilityBus::description(const Accessible& object) {
+    return stringProperty(object, "Description");
+}
+
+std::optional<std::string> AccessibilityBus::accessibleId(const Accessible& object) {
+    return stringProperty(object, "AccessibleId");
+}
+
+std::optional<std::string> AccessibilityBus::roleName(const Accessible& object) {
+    return stringAnswer(object, "GetRoleName");
+}
+
+std::optional<std::string> AccessibilityBus::localizedRoleName(const Accessible& object) {
+    return stringAnswer(object, "GetLocalizedRoleName");
+}
+
+std::optional<std::string> AccessibilityBus::documentAttribute(const Accessible& object,
+                                                               const char* attribute) {
+    return stringOf(firstArgument(call(object.bus.c_str(), object.path.c_str(),
+                                       "org.a11y.atspi.Document", "GetAttributeValue",
+                                       {{DBUS_TYPE_STRING, static_cast<const void*>(&attribute)}}),
+                                  false));
+}
+
+std::optional<ProcessId> AccessibilityBus::processOf(const std::string& busName) {
+    const char* name = busName.c_str();
+    const auto pid = numberOf<dbus_uint32_t>(
+        firstArgument(call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "GetConnectionUnixProcessID",
+                           {{DBUS_TYPE_STRING, static_cast<const void*>(&name)}}),
+                      false),
+        DBUS_TYPE_UINT32);
+    if (!pid) {
+        return std::nullopt;
+    }
+    return static_cast<ProcessId>(*pid);
+}
+
+} // namespace platform::atspi

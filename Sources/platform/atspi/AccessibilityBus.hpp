@@ -1,0 +1,103 @@
+// A client of the accessibility bus (AT-SPI) that speaks its D-Bus protocol itself, on a
+// connection of its own. It asks only for what a read needs and keeps nothing of what it
+// was told: no object is remembered between calls, no signal is subscribed to, so a busy or
+// hostile application can neither fill the probe's memory nor make the bus daemon queue
+// messages for it. Every call is bounded by its own timeout and by the read's deadline.
+#pragma once
+
+#include "DBusLibrary.hpp"
+#include "Platform.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace platform::atspi {
+
+// An object on the accessibility bus: the connection that serves it and its path.
+struct Accessible {
+    std::string bus;
+    std::string path;
+    bool operator==(const Accessible&) const = default;
+};
+
+// Numbers of the protocol (the Role and StateType enumerations of AT-SPI).
+inline constexpr std::uint32_t roleDocumentWeb = 95;
+inline constexpr int stateActive = 1;
+inline constexpr int stateShowing = 25;
+
+class AccessibilityBus {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit AccessibilityBus(std::chrono::milliseconds callTimeout);
+    ~AccessibilityBus();
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    // Connects when not connected (again after the bus went away); false when no bus can be
+    // reached: no libdbus, no session bus, no accessibility bus.
+    bool connect();
+    // Lets the connection go; the next connect makes a new one.
+    void close();
+
+    // No call starts at or after the deadline, and none waits past it.
+    void setDeadline(Clock::time_point deadline) {
+        deadline_ = deadline;
+        unanswered_ = false;
+    }
+    // Whether a call since the deadline was set waited its whole timeout without an answer.
+    [[nodiscard]] bool leftUnanswered() const { return unanswered_; }
+    // The calls made on this connection, for tests that count what a read costs.
+    [[nodiscard]] long calls() const { return calls_; }
+
+    // The root of the accessibility tree: its children are the applications.
+    static Accessible desktop();
+
+    std::optional<int> childCount(const Accessible& object);
+    std::optional<Accessible> child(const Accessible& object, int index);
+    std::optional<std::uint32_t> role(const Accessible& object);
+    // The object's states as a set of bits, one per StateType number.
+    std::optional<std::uint64_t> states(const Accessible& object);
+    std::optional<std::string> name(const Accessible& object);
+    std::optional<std::string> description(const Accessible& object);
+    std::optional<std::string> accessibleId(const Accessible& object);
+    std::optional<std::string> roleName(const Accessible& object);
+    std::optional<std::string> localizedRoleName(const Accessible& object);
+    std::optional<std::string> documentAttribute(const Accessible& object, const char* attribute);
+    // The process of a connection on the bus, as the bus daemon knows it.
+    std::optional<ProcessId> processOf(const std::string& busName);
+
+    // Tells an application (its root) once per connection that a client reads it: a toolkit's
+    // bridge follows the application's events only while it has one, and Chromium marks no
+    // window active without them.
+    void introduce(const Accessible& application);
+
+    bool hasState(const Accessible& object, int state) {
+        const auto set = states(object);
+        return set && ((*set >> state) & 1U) != 0;
+    }
+
+private:
+    struct Argument;
+    Message call(const char* destination, const char* path, const char* interface,
+                 const char* method, std::initializer_list<Argument> arguments);
+    std::optional<std::string> stringProperty(const Accessible& object, const char* name);
+    std::optional<std::string> stringAnswer(const Accessible& object, const char* method);
+
+    std::chrono::milliseconds callTimeout_;
+    std::unique_ptr<Connection> connection_;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    bool unanswered_ = false;
+    long calls_ = 0;
+    std::set<std::string> introduced_; // bus names of the applications, for this connection
+};
+
+// The address of the accessibility bus: AT_SPI_BUS_ADDRESS, else what the bus's launcher on
+// the session bus tells; absent when neither is there.
+std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds timeout);
+
+} // namespace platform::atspi

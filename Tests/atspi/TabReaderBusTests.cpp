@@ -1,0 +1,157 @@
+// The tab reader against an application on a bus of the test's own: a browser's tree, and trees
+// that a busy or hostile application serves under a browser's name. What the application was
+// asked is counted on its side.
+#include "AtspiTabs.hpp"
+#include "Subprocess.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace platform::atspi {
+namespace {
+
+using probe::testing::Subprocess;
+using namespace std::chrono_literals;
+
+// A session bus that starts nothing on demand: the real accessibility services stay out.
+constexpr const char* busConfig = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+class TabReaderOnABus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/orvel-atspi-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        folder_ = folder;
+        std::ofstream(folder_ + "/bus.conf") << busConfig;
+        bus_ = std::make_unique<Subprocess>(
+            "/usr/bin/dbus-daemon",
+            std::vector<std::string>{"dbus-daemon", "--config-file=" + folder_ + "/bus.conf",
+                                     "--nofork", "--print-address=1"});
+        const auto address = bus_->readLines(1, 10s);
+        ASSERT_EQ(address.size(), 1U) << bus_->stderrText();
+        address_ = address.front();
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+        ::setenv("AT_SPI_BUS_ADDRESS", address_.c_str(), 1);
+    }
+
+    void TearDown() override {
+        if (application_) {
+            application_->kill();
+        }
+        bus_->kill();
+        ::unsetenv("AT_SPI_BUS_ADDRESS");
+        std::remove((folder_ + "/bus.conf").c_str());
+        ::rmdir(folder_.c_str());
+    }
+
+    // Starts the application of the kind; its pid.
+    ProcessId serve(const std::string& kind) {
+        application_ = std::make_unique<Subprocess>(
+            "/usr/bin/python3", std::vector<std::string>{"python3", FAKE_APPLICATION, kind},
+            std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + address_});
+        const auto ready = application_->readLines(1, 20s);
+        EXPECT_EQ(ready.size(), 1U) << application_->stderrText();
+        if (ready.empty() || ready.front().rfind("ready ", 0) != 0) {
+            return 0;
+        }
+        return static_cast<ProcessId>(std::stoi(ready.front().substr(6)));
+    }
+
+    struct Served {
+        long calls = -1;
+        long late = -1; // answered only after a while
+    };
+    // What the application answered, once it has ended.
+    Served served() {
+        application_->closeStdin();
+        const auto lines = application_->readLines(1, 20s);
+        EXPECT_EQ(lines.size(), 1U) << application_->stderrText();
+        Served counted;
+        std::istringstream(lines.empty() ? "" : lines[0].substr(7)) >> counted.calls >>
+            counted.late;
+        return counted;
+    }
+
+    // The match rules the bus daemon holds, as dbus-send prints them.
+    std::string matchRules() {
+        Subprocess ask("/usr/bin/dbus-send",
+                       {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                        "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus.Debug.Stats.GetAllMatchRules"},
+                       {"DBUS_SESSION_BUS_ADDRESS=" + address_});
+        EXPECT_EQ(ask.waitForExit(10s), 0) << ask.stderrText();
+        return ask.restOfStdout();
+    }
+
+    static RunningApplication firefox(ProcessId pid) {
+        RunningApplication application;
+        application.processIdentifier = pid;
+        application.bundleIdentifier = "firefox-esr";
+        return application;
+    }
+
+    std::string folder_;
+    std::string address_;
+    std::unique_ptr<Subprocess> bus_;
+    std::unique_ptr<Subprocess> application_;
+};
+
+TEST_F(TabReaderOnABus, ReadsThePageSubscribesToNothingAndConnectsAgainAfterARest) {
+    const ProcessId pid = serve("browser");
+    ASSERT_NE(pid, 0);
+    auto reader = makeTabReader();
+    for (int round = 0; round < 2; ++round) {
+        const TabRead tab = reader->activeTab(firefox(pid), "Seite — Mozilla Firefox");
+        EXPECT_EQ(tab.url, "https://example.org/seite") << round;
+        EXPECT_EQ(tab.pageTitle, "Seite") << round;
+        EXPECT_EQ(tab.isPrivate, false) << round;
+        EXPECT_FALSE(tab.timedOut || tab.treeUnavailable) << round;
+        // Nothing the reader does not read may queue for it: no signal of the tree is asked for.
+        EXPECT_EQ(matchRules().find("org.a11y.atspi"), std::string::npos) << round;
+        reader->rest();
+    }
+    // Another process's frame is never taken for the browser's.
+    const TabRead other = reader->activeTab(firefox(pid + 1), "Seite — Mozilla Firefox");
+    EXPECT_FALSE(other.url || other.isPrivate);
+}
+
+TEST_F(TabReaderOnABus, ATreeOfEndlessChildrenCostsAThousandNodesAtMost) {
+    const ProcessId pid = serve("endless");
+    ASSERT_NE(pid, 0);
+    const TabRead tab = makeTabReader()->activeTab(firefox(pid), "Endlos — Mozilla Firefox");
+    EXPECT_FALSE(tab.url || tab.pageTitle);
+    // A thousand children asked for, and for each at most its role and its number of children,
+    // besides the few calls that find the frame.
+    EXPECT_LE(served().calls, 3100);
+}
+
+TEST_F(TabReaderOnABus, WindowsThatAnswerSlowlyCostTwoSecondsInAll) {
+    const ProcessId pid = serve("slow");
+    ASSERT_NE(pid, 0);
+    const TabRead tab = makeTabReader()->activeTab(firefox(pid), "Bericht — Mozilla Firefox");
+    EXPECT_FALSE(tab.url || tab.isPrivate);
+    EXPECT_TRUE(tab.timedOut);
+    // 240 ms per call: what fits in the two seconds of a read, and the call under way.
+    const Served counted = served();
+    EXPECT_GE(counted.late, 1);
+    EXPECT_LE(counted.late, 2000 / 240 + 1);
+}
+
+} // namespace
+} // namespace platform::atspi
