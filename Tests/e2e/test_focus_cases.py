@@ -242,6 +242,20 @@ class BrowserTab(ProbeOnDesktop):
                          ("firefox-esr", "file://" + page, "Seite Eins", False))
 
 
+class MessageLimit(ProbeOnDesktop):
+    @unittest.skipUnless(DESKTOP == "wlroots", "the limit of the foreign-toplevel protocol")
+    def test_a_title_past_the_limit_ends_the_probe_with_the_reason(self):
+        window = self.desktop.app("org.example.Titled", False).window("Kurz")
+        window.focus()
+        process, lines = self.probe()
+        lines.wait_for(lambda e: e.get("title") == "Kurz")
+        # libwayland-server cannot send a title this long and from then on sends the probe
+        # nothing; the probe's periodic check of its connection notices that.
+        window.retitle("x" * 5000)
+        self.assertEqual(process.wait(timeout=75), 0)
+        self.assertEqual(process.stderr.read().decode(), self.desktop.gone_message)
+
+
 @unittest.skipIf(ON_WINE, "a Windows desktop does not go away under a running program")
 class DesktopGoesAway(unittest.TestCase):
     def test_probe_ends_cleanly(self):
