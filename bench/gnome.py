@@ -8,6 +8,9 @@ pass/fail test.
                   (median and p90)
   idle cost       CPU seconds and system calls of the running probe while nothing changes
   --once          mean wall time (hyperfine) and peak memory (GNU time) of one run
+  stalled probe   the Shell's own call latency (the driver's Activate calls, each a focus
+                  change the extension reports) with no probe, with a probe, and with a probe
+                  stopped (SIGSTOP) after it subscribed: the extension must not wait for it
 
 Usage: bench/gnome.py [--switches N] [--idle-seconds S]
 Needs a default build (build/default), gnome-shell, python3-gi with GTK 3, hyperfine, strace
@@ -15,7 +18,11 @@ and GNU time.
 """
 import os
 import shutil
+import signal
+import statistics
+import subprocess
 import tempfile
+import time
 
 from headless import CLIENT, PROBE, ROOT
 from reporting import BARE, measure, prepare
@@ -23,6 +30,35 @@ from reporting import BARE, measure, prepare
 import desktops  # beside the tests; headless puts them on the path
 
 GNOME = os.path.join(ROOT, "scripts/headless-gnome.sh")
+
+
+def call_latency(commands, count):
+    """Median and maximum of the Shell's answer to count Activate calls, in ms."""
+    times = []
+    for _ in range(count):
+        started = time.perf_counter()
+        commands.run(None)
+        times.append(1000 * (time.perf_counter() - started))
+        time.sleep(0.02)
+    return statistics.median(times), max(times)
+
+
+def stalled_probe(env, commands, count):
+    print(f"The Shell's call latency over {count} focus changes (median / max, ms):")
+    median, most = call_latency(commands, count)
+    print(f"  no probe:          {median:.2f} / {most:.2f}")
+    probe = subprocess.Popen([PROBE], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        probe.stdout.readline()  # the status line
+        probe.stdout.readline()  # the first focus line: subscribed
+        median, most = call_latency(commands, count)
+        print(f"  a probe:           {median:.2f} / {most:.2f}")
+        probe.send_signal(signal.SIGSTOP)
+        median, most = call_latency(commands, count)
+        print(f"  a stopped probe:   {median:.2f} / {most:.2f}")
+    finally:
+        probe.kill()
+        probe.wait()
 
 
 def main():
@@ -53,6 +89,7 @@ def main():
         subjects = [("orvel-probe, GNOME Shell extension", [PROBE]),
                     ("bare receiver of the same extension", [bare, "gnome"])]
         measure(env, Commands(), subjects, "GNOME extension", args)
+        stalled_probe(env, Commands(), args.switches)
     finally:
         session.stop()
 
