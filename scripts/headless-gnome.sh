@@ -65,9 +65,16 @@ start() {
         "$here/install-gnome-extension.sh" >/dev/null
     fi
     if [ "$driver" = yes ]; then
-        local extensions="$HOME/.local/share/gnome-shell/extensions"
-        mkdir -p "$extensions"
-        cp -r "$here/../Tests/e2e/gnome-test-driver" "$extensions/orvel-test-driver@orvel"
+        # Assembled for the Shell's form, as install-gnome-extension.sh does the probe's.
+        local sources="$here/../Tests/e2e/gnome-test-driver"
+        local target="$HOME/.local/share/gnome-shell/extensions/orvel-test-driver@orvel"
+        local version form=modules
+        version="$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')"
+        [ "$version" -ge 45 ] || form=legacy
+        mkdir -p "$target"
+        cat "$sources/$form-head.js" "$sources/driver.js" "$sources/$form-tail.js" \
+            >"$target/extension.js"
+        sed "s/@SHELL_VERSIONS@/\"$version\"/" "$sources/metadata.json.in" >"$target/metadata.json"
         local enabled
         enabled="$(gsettings get org.gnome.shell enabled-extensions | sed 's/^@as //')"
         enabled="$(python3 -c 'import ast, sys; print(ast.literal_eval(sys.argv[1] or "[]") + ["orvel-test-driver@orvel"])' "$enabled")"

@@ -567,15 +567,27 @@ class KWinSession(BusSession):
         loaded = self.call("/Scripting", "org.kde.kwin.Scripting", "loadScript", path, name)
         script_id = loaded.strip("(),") if loaded else "-1"
         assert script_id.isdigit(), f"KWin did not load a test script: {loaded}"
-        # KWin 5 may give the number of another loaded script: start() runs ours anyway.
-        self.call(f"/{script_id}", "org.kde.kwin.Script", "run")
+        # The script's object is /ID in KWin 5 and /Scripting/ScriptID in KWin 6; both may give
+        # the number of another loaded script: start() runs ours anyway.
+        if self.call(f"/{script_id}", "org.kde.kwin.Script", "run") is None:
+            self.call(f"/Scripting/Script{script_id}", "org.kde.kwin.Script", "run")
         self.call("/Scripting", "org.kde.kwin.Scripting", "start")
         self.call("/Scripting", "org.kde.kwin.Scripting", "unloadScript", name)
+
+    # Plasma 6 renamed the clients windows and made virtual desktops objects; the tests' scripts
+    # speak both through these.
+    SCRIPT_PRELUDE = """
+        var plasma6 = typeof workspace.windowList === "function";
+        function windows() { return plasma6 ? workspace.windowList() : workspace.clientList(); }
+        function activeWindow() { return plasma6 ? workspace.activeWindow : workspace.activeClient; }
+        function activate(w) { if (plasma6) workspace.activeWindow = w; else workspace.activeClient = w; }
+    """
 
     def ask(self, expression):
         """The value of a script expression, as the script prints it to KWin's log."""
         marker = f"orvel-answer-{next(self.scripts)}:"
-        self.run_script(f"print({json.dumps(marker)} + JSON.stringify({expression}));")
+        self.run_script(self.SCRIPT_PRELUDE +
+                        f"print({json.dumps(marker)} + JSON.stringify({expression}));")
 
         def answered():
             for line in read_text(self.pids["KWIN_LOG"]).splitlines():
@@ -585,24 +597,32 @@ class KWinSession(BusSession):
         return wait_until(answered, "KWin's answer")[0]
 
     def has_window(self, title):
-        return self.ask(f"workspace.clientList().some(c => c.caption === {json.dumps(title)})")
+        return self.ask(f"windows().some(c => c.caption === {json.dumps(title)})")
 
     def window_count(self):
-        return self.ask("workspace.clientList().length")
+        return self.ask("windows().length")
 
     def activate(self, titles):
         """Activates the windows of these titles, one after the other, in one script."""
-        self.run_script(f"""
+        self.run_script(self.SCRIPT_PRELUDE + f"""
             var byTitle = {{}};
-            workspace.clientList().forEach(c => byTitle[c.caption] = c);
-            {json.dumps(titles)}.forEach(t => {{ if (byTitle[t]) workspace.activeClient = byTitle[t]; }});
+            windows().forEach(c => byTitle[c.caption] = c);
+            {json.dumps(titles)}.forEach(t => {{ if (byTitle[t]) activate(byTitle[t]); }});
         """)
 
     def show_empty_workspace(self, empty=True):
-        self.run_script(f"workspace.desktops = 2; workspace.currentDesktop = {2 if empty else 1};")
+        self.run_script(self.SCRIPT_PRELUDE + f"""
+            if (plasma6) {{
+                if (workspace.desktops.length < 2) workspace.createDesktop(1, "Leer");
+                workspace.currentDesktop = workspace.desktops[{1 if empty else 0}];
+            }} else {{
+                workspace.desktops = 2;
+                workspace.currentDesktop = {2 if empty else 1};
+            }}
+        """)
 
     def focused_title(self):
-        return self.ask("workspace.activeClient ? workspace.activeClient.caption : null")
+        return self.ask("activeWindow() ? activeWindow().caption : null")
 
 
 class GnomeSession(BusSession):

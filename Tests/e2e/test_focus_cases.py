@@ -10,9 +10,11 @@ Wine cannot show every case; those it cannot are skipped there, each with its re
 covered for Windows' source by the simulated desktop's tests of the tracker."""
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -49,8 +51,9 @@ class ProbeOnDesktop(unittest.TestCase):
                 stream.close()
         self.desktop.end_windows()
 
-    def probe(self, *flags):
-        process = subprocess.Popen(self.desktop.probe_command(PROBE, *flags), env=self.desktop.env,
+    def probe(self, *flags, env=None):
+        process = subprocess.Popen(self.desktop.probe_command(PROBE, *flags),
+                                   env=env or self.desktop.env,
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, start_new_session=True)
         self.processes.append(process)
@@ -106,20 +109,29 @@ class FocusCases(ProbeOnDesktop):
     @unittest.skipIf(ON_WINE, WINE_SENDS_NO_NAME_CHANGES)
     def test_retitles_of_the_focused_window(self):
         # foot drops control characters from titles: the line feed comes from an X client.
+        # The application's desktop entry, readable by the probe (sway runs it as another user).
+        data = tempfile.mkdtemp(prefix="orvel-entries-")
+        self.addCleanup(shutil.rmtree, data, True)
+        os.chmod(data, 0o755)
+        os.mkdir(os.path.join(data, "applications"), 0o755)
+        with open(os.path.join(data, "applications", "org.example.Titled.desktop"), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Betitelt\n")
+        os.chmod(entry.name, 0o644)
+        env = dict(self.desktop.env, XDG_DATA_DIRS=data + ":/usr/share")
         for title, native in (("Gr\u00fc\u00dfe \u2014 zwei", True), ("two\nlines", False)):
             with self.subTest(title=title):
                 window = self.desktop.app("org.example.Titled", native).window("Before")
                 window.focus()
-                _, lines = self.probe()
+                _, lines = self.probe(env=env)
                 lines.wait_for(lambda e: e.get("title") == "Before")
                 window.retitle(title)
                 event = self.focused(lines)
-                # KWin tells an X window's class in lower case only, and simplifies the white
+                # KWin 5 tells an X window's class in lower case only, KWin 6 as the window set
+                # it: the desktop entry's id is the same on both. KWin simplifies the white
                 # space of every caption.
                 expected = ("org.example.Titled", title)
                 if self.desktop.name == "kwin":
-                    expected = (expected[0] if native else expected[0].lower(),
-                                " ".join(title.split()))
+                    expected = (expected[0], " ".join(title.split()))
                 self.assertEqual((event["bundleId"], event["title"]), expected)
                 self.assertEqual("pid" in event, self.desktop.has_pids)
                 self.desktop.end_windows()

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+using platform::freedesktop::desktopEntryIdIgnoringCase;
 using platform::freedesktop::desktopEntryName;
 
 class DesktopEntry : public testing::Test {
@@ -47,5 +48,24 @@ TEST_F(DesktopEntry, IdsThatCouldLeaveTheFolderAreRefused) {
          {std::string("../../secret"), std::string("../secret"), std::string(".hidden"),
           std::string(""), std::string("org.example.Cut\0x", 17)}) {
         EXPECT_EQ(desktopEntryName(id), std::nullopt) << id;
+    }
+}
+
+TEST_F(DesktopEntry, TheEntryOfAnIdInAnotherCase) {
+    struct Case {
+        const char* id;
+        std::optional<std::string> entry;
+    };
+    const Case cases[] = {
+        {"org.example.notes", "org.example.Notes"}, // KWin 5's lower-case class
+        {"ORG.EXAMPLE.NOTES", "org.example.Notes"},
+        {"org.example.Notes", "org.example.Notes"},
+        {"org.example.note", std::nullopt},
+        {"org.example.cut", std::nullopt}, // a file without the suffix is no entry
+        {"../secret", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(desktopEntryIdIgnoringCase(c.id), c.entry) << c.id;
     }
 }

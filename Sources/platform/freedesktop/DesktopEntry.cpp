@@ -1,8 +1,11 @@
 #include "DesktopEntry.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace platform::freedesktop {
@@ -26,14 +29,46 @@ std::vector<std::string> dataDirectories() {
     return directories;
 }
 
-} // namespace
-
-std::optional<std::string> desktopEntryName(const std::string& applicationId) {
+bool isSafeId(const std::string& applicationId) {
     // The id comes from another client's window property. Application ids are reverse-DNS
     // names; anything that could leave the applications folder or cut the path is not one.
-    if (applicationId.empty() ||
-        applicationId.find_first_of(std::string("/\0", 2)) != std::string::npos ||
-        applicationId.starts_with('.')) {
+    return !applicationId.empty() &&
+           applicationId.find_first_of(std::string("/\0", 2)) == std::string::npos &&
+           !applicationId.starts_with('.');
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+} // namespace
+
+std::optional<std::string> desktopEntryIdIgnoringCase(const std::string& applicationId) {
+    if (!isSafeId(applicationId)) {
+        return std::nullopt;
+    }
+    constexpr std::string_view suffix = ".desktop";
+    for (const std::string& directory : dataDirectories()) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entries(directory + "/applications", error), end;
+             !error && entries != end; entries.increment(error)) {
+            const std::string file = entries->path().filename().string();
+            if (file.size() == applicationId.size() + suffix.size() && file.ends_with(suffix) &&
+                equalIgnoringCase(std::string_view(file).substr(0, applicationId.size()),
+                                  applicationId)) {
+                return file.substr(0, applicationId.size());
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> desktopEntryName(const std::string& applicationId) {
+    if (!isSafeId(applicationId)) {
         return std::nullopt;
     }
     for (const std::string& directory : dataDirectories()) {

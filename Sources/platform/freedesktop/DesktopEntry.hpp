@@ -11,4 +11,8 @@ namespace platform::freedesktop {
 // is none, or when the id could leave the applications folder (it comes from another client).
 std::optional<std::string> desktopEntryName(const std::string& applicationId);
 
+// The id of the desktop entry whose id is the application id but for the case of its ASCII
+// letters (the first in the XDG data directories' order); absent when there is none.
+std::optional<std::string> desktopEntryIdIgnoringCase(const std::string& applicationId);
+
 } // namespace platform::freedesktop

@@ -1,8 +1,7 @@
 // For the end-to-end tests only, on a throwaway headless GNOME Shell: what a user's clicks and
-// eyes would do, over D-Bus (GNOME Shell offers no command line for it).
-/* exported init */
-const {Gio, GLib} = imports.gi;
-
+// eyes would do, over D-Bus (GNOME Shell offers no command line for it). Assembled like the
+// probe's own extension: a head and a tail of the Shell's form around this (legacy imports for
+// GNOME 43-44, ES modules for 45 and later), by scripts/headless-gnome.sh.
 const XML = `<node>
   <interface name="org.orvel.TestDriver">
     <method name="Activate"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
@@ -12,9 +11,12 @@ const XML = `<node>
   </interface>
 </node>`;
 
+// Normal windows, dialogs and modal dialogs (zenity 4's dialog on GNOME 48 is one).
+const SHOWN_TYPES = [0, 3, 4];
+
 function windows() {
     return global.get_window_actors().map(actor => actor.meta_window)
-        .filter(w => w.get_window_type() === 0 || w.get_window_type() === 3); // normal, dialog
+        .filter(w => SHOWN_TYPES.includes(w.get_window_type()));
 }
 
 class Driver {
@@ -49,18 +51,4 @@ class Driver {
             manager.append_new_workspace(false, global.get_current_time());
         manager.get_workspace_by_index(index).activate(global.get_current_time());
     }
-}
-
-function init() {
-    let exported = null;
-    return {
-        enable() {
-            exported = Gio.DBusExportedObject.wrapJSObject(XML, new Driver());
-            exported.export(Gio.DBus.session, '/org/orvel/TestDriver');
-        },
-        disable() {
-            exported.unexport();
-            exported = null;
-        },
-    };
 }
