@@ -261,9 +261,10 @@ class MessageLimit(ProbeOnDesktop):
         window.focus()
         process, lines = self.probe()
         lines.wait_for(lambda e: e.get("title") == "Kurz")
-        # libwayland-server cannot send a title this long and from then on sends the probe
-        # nothing; the probe's periodic check of its connection notices that.
-        window.retitle("x" * 5000)
+        # libwayland-server cannot send a title this long (5,104 bytes) and from then on sends
+        # the probe nothing; the probe's periodic check of its connection notices that. The
+        # spaces have no width: sway 1.10 ends on a title too wide to draw.
+        window.retitle("Lang" + "\u200b" * 1700)
         self.assertEqual(process.wait(timeout=75), 0)
         self.assertEqual(process.stderr.read().decode(), self.desktop.gone_message)
 
