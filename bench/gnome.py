@@ -12,7 +12,7 @@ pass/fail test.
                   change the extension reports) with no probe, with a probe, and with a probe
                   stopped (SIGSTOP) after it subscribed: the extension must not wait for it
 
-Usage: bench/gnome.py [--switches N] [--idle-seconds S]
+Usage: bench/gnome.py [--switches N] [--idle-seconds S] [--latency-only] [--no-build]
 Needs a default build (build/default), gnome-shell, python3-gi with GTK 3, hyperfine, strace
 and GNU time.
 """
@@ -89,7 +89,8 @@ def main():
         subjects = [("orvel-probe, GNOME Shell extension", [PROBE]),
                     ("bare receiver of the same extension", [bare, "gnome"])]
         measure(env, Commands(), subjects, "GNOME extension", args)
-        stalled_probe(env, Commands(), args.switches)
+        if not args.latency_only:
+            stalled_probe(env, Commands(), args.switches)
     finally:
         session.stop()
 

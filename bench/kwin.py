@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Measures the probe's KWin source on a headless KWin 5.27, side by side in one run with a bare
+"""Measures the probe's KWin source on a headless KWin (5.27 here, 6 in the Debian 13 root), side by side in one run with a bare
 receiver of the same script's calls (bench/peers/bare_report_receiver.cpp). Not a pass/fail test.
 
   switch latency  from a setCurrentDesktop call on an open bus connection (two desktops, one
@@ -7,7 +7,7 @@ receiver of the same script's calls (bench/peers/bare_report_receiver.cpp). Not 
   idle cost       CPU seconds and system calls of the running probe while nothing changes
   --once          mean wall time (hyperfine) and peak memory (GNU time) of one run
 
-Usage: bench/kwin.py [--switches N] [--idle-seconds S]
+Usage: bench/kwin.py [--switches N] [--idle-seconds S] [--latency-only] [--no-build]
 Needs a default build (build/default), kwin-wayland, python3-gi with GTK 3, hyperfine,
 strace and GNU time.
 """
@@ -43,9 +43,14 @@ def main():
         env = session.env
         session.app("org.example.Alpha").window("Alpha")
         session.app("org.example.Beta").window("Beta")
-        session.run_script("""
-            workspace.desktops = 2;
-            workspace.clientList().forEach(c => { if (c.caption === "Beta") c.desktop = 2; });
+        session.run_script(session.SCRIPT_PRELUDE + """
+            if (plasma6) {
+                if (workspace.desktops.length < 2) workspace.createDesktop(1, "Zwei");
+                windows().forEach(c => { if (c.caption === "Beta") c.desktops = [workspace.desktops[1]]; });
+            } else {
+                workspace.desktops = 2;
+                windows().forEach(c => { if (c.caption === "Beta") c.desktop = 2; });
+            }
         """)
         switcher = Desktops(env)
 

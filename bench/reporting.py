@@ -19,9 +19,14 @@ def prepare():
     parser = argparse.ArgumentParser()
     parser.add_argument("--switches", type=int, default=100)
     parser.add_argument("--idle-seconds", type=float, default=30)
+    # Switch latency alone, with the programs as built: what runs in the Debian 13 root
+    # (scripts/trixie-desktops.sh run), which has neither the build tools nor the measuring ones.
+    parser.add_argument("--latency-only", action="store_true")
+    parser.add_argument("--no-build", action="store_true")
     args = parser.parse_args()
-    subprocess.run(["cmake", "--build", BUILD, "--target", "orvel-probe", "bare-report-receiver"],
-                   check=True, stdout=subprocess.DEVNULL)
+    if not args.no_build:
+        subprocess.run(["cmake", "--build", BUILD, "--target", "orvel-probe",
+                        "bare-report-receiver"], check=True, stdout=subprocess.DEVNULL)
     return args
 
 
@@ -40,6 +45,8 @@ def measure(env, commands, subjects, label, args):
         print(f"  {name:40} {statistics.median(samples):.2f} / {p90:.2f} ms"
               f" ({len(samples)} lines)")
 
+    if args.latency_only:
+        return
     print("--once (hyperfine mean; GNU time peak memory):")
     mean = hyperfine(env, [f"{PROBE} --once"], runs=100)[0]
     print(f"  {'orvel-probe --once, ' + label:40} {mean:.2f} ms, "
