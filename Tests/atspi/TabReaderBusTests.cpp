@@ -118,7 +118,7 @@ TEST_F(TabReaderOnABus, ReadsThePageSubscribesToNothingAndConnectsAgainAfterARes
     auto reader = makeTabReader();
     for (int round = 0; round < 2; ++round) {
         const TabRead tab = reader->activeTab(firefox(pid), "Seite — Mozilla Firefox");
-        EXPECT_EQ(tab.url, "https://example.org/seite") << round;
+        EXPECT_TRUE(tab.url && tab.url->starts_with("https://example.org/seite?")) << round;
         EXPECT_EQ(tab.pageTitle, "Seite") << round;
         EXPECT_EQ(tab.isPrivate, false) << round;
         EXPECT_FALSE(tab.timedOut || tab.treeUnavailable) << round;
@@ -129,6 +129,29 @@ TEST_F(TabReaderOnABus, ReadsThePageSubscribesToNothingAndConnectsAgainAfterARes
     // Another process's frame is never taken for the browser's.
     const TabRead other = reader->activeTab(firefox(pid + 1), "Seite — Mozilla Firefox");
     EXPECT_FALSE(other.url || other.isPrivate);
+}
+
+TEST_F(TabReaderOnABus, AWindowReadAgainUnderTheSameTitleCostsThreeCallsAndTheAddressIsNew) {
+    const ProcessId pid = serve("browser");
+    ASSERT_NE(pid, 0);
+    AtspiTabReader reader;
+    const TabRead first = reader.activeTab(firefox(pid), "Seite — Mozilla Firefox");
+    const long whole = reader.callsOfLastRead();
+    EXPECT_GT(whole, 3);
+    for (int poll = 0; poll < 3; ++poll) {
+        const TabRead again = reader.activeTab(firefox(pid), "Seite — Mozilla Firefox");
+        EXPECT_LE(reader.callsOfLastRead(), 3) << poll;
+        EXPECT_TRUE(again.url && again.url != first.url) << poll; // read anew
+        EXPECT_EQ(again.pageTitle, "Seite") << poll;
+        EXPECT_EQ(again.isPrivate, false) << poll;
+    }
+    // Another title (a tab switch, a new page): the whole read again. So for another browser.
+    reader.activeTab(firefox(pid), "Anders — Mozilla Firefox");
+    EXPECT_GT(reader.callsOfLastRead(), 3);
+    RunningApplication other = firefox(pid);
+    other.bundleIdentifier = "chromium";
+    reader.activeTab(other, "Anders — Mozilla Firefox");
+    EXPECT_GT(reader.callsOfLastRead(), 3);
 }
 
 TEST_F(TabReaderOnABus, ATreeOfEndlessChildrenCostsAThousandNodesAtMost) {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """An application on the accessibility bus for the tab reader's tests, and the bus's registry,
 on the bus named by DBUS_SESSION_BUS_ADDRESS. Usage: fake_accessible_app.py KIND, where KIND is
-  browser  a browser's frame, active, with a page in it;
+  browser  a browser's frame, active, with a page in it whose address changes at every look
+           (a single-page site);
   endless  a frame whose every node claims 2^31-1 children;
   slow     40 windows, each call to them answered after 240 ms.
 Prints "ready PID" once it serves; at the end of standard input prints "served N SLOW", the calls
@@ -21,6 +22,14 @@ MOST = 2**31 - 1
 
 served = 0
 late = 0
+looks = 0
+
+
+def address():
+    global looks
+    looks += 1
+    return f"https://example.org/seite?{looks}"
+
 served_lock = threading.Lock()
 
 
@@ -33,7 +42,7 @@ def node(path):
                        lambda i: "/panel", {}),
             "/panel": (ROLE_PANEL, SHOWING, "", 1, lambda i: "/page", {}),
             "/page": (ROLE_DOCUMENT_WEB, SHOWING, "Seite", 0, None,
-                      {"DocURL": "https://example.org/seite"}),
+                      {"DocURL": address}),
         }
         return tree.get(path)
     if KIND == "endless":
@@ -77,7 +86,7 @@ def accessible_reply(message, bus_name):
     elif member == "GetState":
         return answer(message, "(au)", ([states & 0xFFFFFFFF, states >> 32],))
     elif member == "GetAttributeValue" and args[0] in attributes:
-        return answer(message, "(s)", (attributes[args[0]],))
+        return answer(message, "(s)", (attributes[args[0]](),))
     elif member == "GetApplicationBusAddress":
         return answer(message, "(s)", ("",))
     return message.new_method_error_literal("org.freedesktop.DBus.Error.Failed", member)

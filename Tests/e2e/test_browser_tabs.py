@@ -2,7 +2,9 @@
 """End-to-end tests of the active browser tab on Linux, read from the accessibility tree of real
 Firefox ESR and Chromium on a headless X desktop with a session bus, accessibility enabled for
 this test session only. Pages are local files. Usage:
-test_browser_tabs.py PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT"""
+test_browser_tabs.py PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT READ_TAB
+(READ_TAB: Tests/atspi/read_tab.cpp, which reads a tab as the probe does and tells the cost)"""
+import json
 import os
 import shutil
 import signal
@@ -16,8 +18,8 @@ import desktops
 from browsers import Browser
 from lines import Lines
 
-PROBE, CLIENT, DESKTOP = sys.argv[1:4]
-del sys.argv[1:4]
+PROBE, CLIENT, DESKTOP, READ_TAB = sys.argv[1:5]
+del sys.argv[1:5]
 
 PAGES = {
     "one.html": "<title>Seite Eins</title><p>eins</p>",
@@ -131,6 +133,27 @@ class BrowserTabs(unittest.TestCase):
         process.stdin.close()
         self.assertEqual(process.wait(timeout=5), 0)
         self.assertEqual(process.stderr.read(), b"")
+
+    def poll_cost(self, kind, window_suffix):
+        """Reads of a tab that did not change, after the first: three accessibility calls at
+        most (the frame still active, the document still showing, its address)."""
+        browser = self.browser(kind)
+        browser.open(self.url("one.html"))
+        _, lines = self.probe()
+        first = lines.wait_for(lambda e: e.get("url") == self.url("one.html") and
+                               e.get("title") == "Seite Eins" + window_suffix, timeout=30)
+        result = subprocess.run([READ_TAB, str(first["pid"]), first["bundleId"], first["title"],
+                                 "4"], env=self.env, capture_output=True, text=True, timeout=30)
+        reads = [json.loads(line) for line in result.stdout.splitlines()]
+        self.assertEqual([read.get("url") for read in reads], [self.url("one.html")] * 4, reads)
+        self.assertGreater(reads[0]["calls"], 3, reads)
+        self.assertTrue(all(read["calls"] <= 3 for read in reads[1:]), reads)
+
+    def test_polls_of_an_unchanged_tab_cost_three_calls_in_firefox(self):
+        self.poll_cost("firefox", " — Mozilla Firefox")
+
+    def test_polls_of_an_unchanged_tab_cost_three_calls_in_chromium(self):
+        self.poll_cost("chromium", " - Chromium")
 
     def test_firefox(self):
         self.follow_a_browser("firefox", " — Mozilla Firefox")

@@ -33,8 +33,12 @@ using ProcessCheck = std::function<bool(ProcessId)>;
 // The focused top-level window of the process, or (pid 0: where the desktop tells no pid) of
 // the processes that mayAnswer accepts (none given: of any process). Asks at most 512
 // applications and 64 windows of each, within the bus's deadline.
-std::optional<Accessible> focusedWindow(AccessibilityBus& bus, ProcessId pid,
-                                        const std::optional<std::string>& title,
-                                        const ProcessCheck& mayAnswer = {});
+struct FocusedFrame {
+    Accessible window;
+    bool active = false; // chosen as marked active (else by its name alone)
+};
+std::optional<FocusedFrame> focusedWindow(AccessibilityBus& bus, ProcessId pid,
+                                          const std::optional<std::string>& title,
+                                          const ProcessCheck& mayAnswer = {});
 
 } // namespace platform::atspi
