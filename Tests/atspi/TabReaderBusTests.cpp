@@ -1,6 +1,7 @@
 // The tab reader against an application on a bus of the test's own: a browser's tree, and trees
 // that a busy or hostile application serves under a browser's name. What the application was
 // asked is counted on its side.
+#include "AccessibilityBus.hpp"
 #include "AtspiTabs.hpp"
 #include "Subprocess.hpp"
 
@@ -152,6 +153,37 @@ TEST_F(TabReaderOnABus, AWindowReadAgainUnderTheSameTitleCostsThreeCallsAndTheAd
     other.bundleIdentifier = "chromium";
     reader.activeTab(other, "Anders — Mozilla Firefox");
     EXPECT_GT(reader.callsOfLastRead(), 3);
+}
+
+TEST_F(TabReaderOnABus, ASocketOfAnotherProcessIsNotTakenForTheApplications) {
+    const ProcessId pid = serve("elsewhere");
+    ASSERT_NE(pid, 0);
+    AtspiTabReader reader;
+    for (int poll = 0; poll < 2; ++poll) {
+        const TabRead tab = reader.activeTab(firefox(pid), "Seite — Mozilla Firefox");
+        EXPECT_TRUE(tab.url && tab.url->starts_with("https://example.org/seite?")) << poll;
+    }
+    // Every call went through the bus to the application itself.
+    EXPECT_GE(served().calls, 10);
+}
+
+TEST(DirectAddress, OnlyOneLocalSocket) {
+    struct Case {
+        const char* address;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"unix:path=/run/user/1000/at-spi/socket-42", true},
+        {"unix:abstract=/tmp/dbus-42", true},
+        {"unixexec:path=/bin/sh,argv1=-c", false}, // a program to run
+        {"tcp:host=198.51.100.7,port=4000", false},
+        {"unix:path=/a;tcp:host=198.51.100.7,port=4000", false}, // alternatives
+        {"unix:tmpdir=/tmp", false},                             // a server's address
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isLocalSocketAddress(c.address), c.taken) << c.address;
+    }
 }
 
 TEST_F(TabReaderOnABus, ATreeOfEndlessChildrenCostsAThousandNodesAtMost) {

@@ -4,7 +4,8 @@ on the bus named by DBUS_SESSION_BUS_ADDRESS. Usage: fake_accessible_app.py KIND
   browser  a browser's frame, active, with a page in it whose address changes at every look
            (a single-page site);
   endless  a frame whose every node claims 2^31-1 children;
-  slow     40 windows, each call to them answered after 240 ms.
+  slow     40 windows, each call to them answered after 240 ms;
+  elsewhere  as browser, but it names the bus daemon's socket as its own for direct calls.
 Prints "ready PID" once it serves; at the end of standard input prints "served N SLOW", the calls
 the application's objects answered and those of them answered late, and ends."""
 import os
@@ -35,7 +36,7 @@ served_lock = threading.Lock()
 
 def node(path):
     """(role, states, name, child count, child path by index, document attributes)"""
-    if KIND == "browser":
+    if KIND in ("browser", "elsewhere"):
         tree = {
             ROOT: (ROLE_APPLICATION, 0, "Firefox", 1, lambda i: "/frame", {}),
             "/frame": (ROLE_FRAME, ACTIVE | SHOWING, "Seite — Mozilla Firefox", 1,
@@ -88,7 +89,8 @@ def accessible_reply(message, bus_name):
     elif member == "GetAttributeValue" and args[0] in attributes:
         return answer(message, "(s)", (attributes[args[0]](),))
     elif member == "GetApplicationBusAddress":
-        return answer(message, "(s)", ("",))
+        elsewhere = os.environ["DBUS_SESSION_BUS_ADDRESS"].split(",")[0]
+        return answer(message, "(s)", (elsewhere if KIND == "elsewhere" else "",))
     return message.new_method_error_literal("org.freedesktop.DBus.Error.Failed", member)
 
 

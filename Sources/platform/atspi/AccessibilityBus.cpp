@@ -109,18 +109,50 @@ bool AccessibilityBus::connect() {
 }
 
 void AccessibilityBus::close() {
+    direct_.clear();
     connection_.reset();
     introduced_.clear();
 }
 
-void AccessibilityBus::introduce(const Accessible& application) {
+bool isLocalSocketAddress(std::string_view address) {
+    // One address, of a Unix socket by path or abstract name: never a program to run
+    // (unixexec:), a network address or a list of alternatives.
+    return (address.starts_with("unix:path=") || address.starts_with("unix:abstract=")) &&
+           address.find_first_of(",;") == std::string_view::npos;
+}
+
+void AccessibilityBus::introduce(const Accessible& application, ProcessId pid) {
     if (introduced_.size() >= 512 || !introduced_.insert(application.bus).second) {
         return;
     }
-    // The answer (the address of a direct connection) is not used: everything goes through
-    // the bus, whose daemon names the caller of every call.
-    (void)call(application.bus.c_str(), rootPath, "org.a11y.atspi.Application",
-               "GetApplicationBusAddress", {});
+    const auto address =
+        stringOf(firstArgument(call(application.bus.c_str(), rootPath, "org.a11y.atspi.Application",
+                                    "GetApplicationBusAddress", {}),
+                               false));
+    if (!address || !isLocalSocketAddress(*address) || direct_.size() >= 8) {
+        return;
+    }
+    auto direct = std::make_unique<Connection>(address->c_str(), Connection::Kind::peer);
+    if (!direct->isOpen()) {
+        return;
+    }
+    // The address came from the application: only its own process may answer there. The
+    // kernel names the peer once the connection has authenticated, which a ping completes
+    // (libdbus answers it for every connection).
+    const Message ping(
+        dbusLibrary()->newMethodCall(nullptr, "/", "org.freedesktop.DBus.Peer", "Ping"));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+    if (!ping || left.count() <= 0) {
+        return;
+    }
+    Error error;
+    ++calls_;
+    const Message pong =
+        direct->call(ping, static_cast<int>(std::min(left, callTimeout_).count()), error);
+    if (pong && direct->peerProcess() == static_cast<unsigned long>(pid)) {
+        direct_[application.bus] = std::move(direct);
+    }
 }
 
 Accessible AccessibilityBus::desktop() {
@@ -149,8 +181,16 @@ Message AccessibilityBus::call(const char* destination, const char* path, const 
     }
     ++calls_;
     Error error;
+    Connection* through = connection_.get();
+    if (const auto direct = direct_.find(destination); direct != direct_.end()) {
+        if (!direct->second->isOpen()) {
+            direct_.erase(direct); // the application went: its calls fail through the bus too
+        } else {
+            through = direct->second.get();
+        }
+    }
     Message reply =
-        connection_->call(ask, static_cast<int>(std::min(left, callTimeout_).count()), error);
+        through->call(ask, static_cast<int>(std::min(left, callTimeout_).count()), error);
     if (!reply && (error.is(DBUS_ERROR_NO_REPLY) || error.is(DBUS_ERROR_TIMEOUT))) {
         unanswered_ = true;
     }

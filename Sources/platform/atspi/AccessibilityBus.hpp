@@ -10,10 +10,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace platform::atspi {
 
@@ -73,8 +75,11 @@ public:
 
     // Tells an application (its root) once per connection that a client reads it: a toolkit's
     // bridge follows the application's events only while it has one, and Chromium marks no
-    // window active without them.
-    void introduce(const Accessible& application);
+    // window active without them. The bridge answers with the address of a socket of its own;
+    // where that is a local socket served by the application's own process (pid, as the bus
+    // daemon knows it), later calls to the application go straight there, which costs half of
+    // a call through the daemon.
+    void introduce(const Accessible& application, ProcessId pid);
 
     bool hasState(const Accessible& object, int state) {
         const auto set = states(object);
@@ -94,10 +99,16 @@ private:
     bool unanswered_ = false;
     long calls_ = 0;
     std::set<std::string> introduced_; // bus names of the applications, for this connection
+    // Straight connections to applications, by their bus names; closed with the bus's.
+    std::map<std::string, std::unique_ptr<Connection>> direct_;
 };
 
 // The address of the accessibility bus: AT_SPI_BUS_ADDRESS, else what the bus's launcher on
 // the session bus tells; absent when neither is there.
 std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds timeout);
+
+// Whether a D-Bus address is one local socket (a path or an abstract name), the only kind an
+// application may send the probe to.
+bool isLocalSocketAddress(std::string_view address);
 
 } // namespace platform::atspi

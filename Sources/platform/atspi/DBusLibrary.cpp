@@ -3,6 +3,7 @@
 #include "posix/RuntimeSymbols.hpp"
 
 #include <dlfcn.h>
+#include <sys/socket.h>
 
 namespace platform::atspi {
 
@@ -21,6 +22,7 @@ const DBusApi* dbusLibrary() {
             bindSymbol(dbus, "dbus_connection_set_exit_on_disconnect", bound.setExitOnDisconnect) &&
             bindSymbol(dbus, "dbus_bus_register", bound.busRegister) &&
             bindSymbol(dbus, "dbus_connection_get_is_connected", bound.isConnected) &&
+            bindSymbol(dbus, "dbus_connection_get_unix_fd", bound.unixFd) &&
             bindSymbol(dbus, "dbus_connection_close", bound.close) &&
             bindSymbol(dbus, "dbus_connection_unref", bound.connectionUnref) &&
             bindSymbol(dbus, "dbus_connection_pop_message", bound.popMessage) &&
@@ -38,7 +40,7 @@ const DBusApi* dbusLibrary() {
     return api;
 }
 
-Connection::Connection(const char* address) {
+Connection::Connection(const char* address, Kind kind) {
     const DBusApi& api = *dbusLibrary();
     Error error;
     connection_ = api.openPrivate(address, error.get());
@@ -46,7 +48,7 @@ Connection::Connection(const char* address) {
         return;
     }
     api.setExitOnDisconnect(connection_, 0);
-    if (api.busRegister(connection_, error.get()) == 0) {
+    if (kind == Kind::bus && api.busRegister(connection_, error.get()) == 0) {
         api.close(connection_);
         api.connectionUnref(connection_);
         connection_ = nullptr;
@@ -62,6 +64,20 @@ Connection::~Connection() {
 
 bool Connection::isOpen() const {
     return connection_ != nullptr && dbusLibrary()->isConnected(connection_) != 0;
+}
+
+std::optional<unsigned long> Connection::peerProcess() const {
+    // From the socket itself: libdbus keeps the peer's credentials only on a server's side.
+    int fd = -1;
+    if (connection_ == nullptr || dbusLibrary()->unixFd(connection_, &fd) == 0) {
+        return std::nullopt;
+    }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned long>(peer.pid);
 }
 
 Message Connection::call(const Message& message, int timeoutMilliseconds, Error& error) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <dbus/dbus.h>
+#include <optional>
 #include <utility>
 
 namespace platform::atspi {
@@ -15,6 +16,7 @@ struct DBusApi {
     decltype(&dbus_connection_set_exit_on_disconnect) setExitOnDisconnect;
     decltype(&dbus_bus_register) busRegister;
     decltype(&dbus_connection_get_is_connected) isConnected;
+    decltype(&dbus_connection_get_unix_fd) unixFd;
     decltype(&dbus_connection_close) close;
     decltype(&dbus_connection_unref) connectionUnref;
     decltype(&dbus_connection_pop_message) popMessage;
@@ -76,12 +78,16 @@ private:
 // when the bus goes away.
 class Connection {
 public:
-    explicit Connection(const char* address);
+    // To a bus (registered, with a unique name), or (Peer) straight to one process.
+    enum class Kind { bus, peer };
+    explicit Connection(const char* address, Kind kind = Kind::bus);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     [[nodiscard]] DBusConnection* get() const { return connection_; }
     [[nodiscard]] bool isOpen() const;
+    // The process at the other end of the socket, as the kernel tells it.
+    [[nodiscard]] std::optional<unsigned long> peerProcess() const;
     // Sends the call and waits at most the timeout for its answer; null on an error, with the
     // error filled. Whatever else arrived meanwhile (signals sent to this connection, calls)
     // is dropped: nothing here reads it, and it must not pile up.
