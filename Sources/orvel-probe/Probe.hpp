@@ -83,6 +83,7 @@ private:
     void noteTree(const std::string& bundleId, bool available);
     [[nodiscard]] BrowserInfo browserInfo(CataloguedBundleId bundleId, BrowserFamily family);
     void updateBrowserTimer();
+    void readTabAgainSoon(std::size_t step = 0);
 
     // Permission watch.
     void watchForAccessibilityGrant();
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<platform::Observer> observer;
     platform::ElementRef observedWindow;
     std::unique_ptr<platform::Timer> browserTimer;
+    std::unique_ptr<platform::Timer> tabSettleTimer;
     std::unique_ptr<platform::Timer> accessibilityTimer;
     // An application still launching refuses registration for a moment: the observer is tried
     // again after each delay while it stays current.

@@ -84,6 +84,7 @@ void Probe::observerCallback(std::string_view notification) {
         noteChange(&Pending::focusedWindowChanged);
     } else {
         noteChange(&Pending::refresh);
+        readTabAgainSoon();
     }
 }
 
@@ -101,6 +102,7 @@ void Probe::detachObserver() {
     dropObserver();
     appElement.reset();
     browserTimer.reset(); // destroying a timer invalidates it
+    tabSettleTimer.reset();
     observerRetryTimer.reset();
     observerRetries = 0;
 }

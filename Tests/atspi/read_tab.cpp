@@ -1,8 +1,10 @@
 // Reads a browser's active tab as the probe does, several times, and prints for each read one
-// JSON line with what the read cost in accessibility calls: for the tests on real browsers.
+// JSON line with what the read cost in accessibility calls and in time: for the tests on real
+// browsers, and to see where a read's time goes.
 // Usage: read_tab PID BUNDLE_ID WINDOW_TITLE READS
 #include "AtspiTabs.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -19,8 +21,12 @@ int main(int argc, char** argv) {
     const std::string title = argv[3];
     platform::atspi::AtspiTabReader reader;
     for (int read = std::atoi(argv[4]); read > 0; --read) {
+        const auto started = std::chrono::steady_clock::now();
         const platform::TabRead tab = reader.activeTab(application, title);
-        nlohmann::json line{{"calls", reader.callsOfLastRead()}, {"timedOut", tab.timedOut}};
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - started;
+        nlohmann::json line{
+            {"calls", reader.callsOfLastRead()}, {"ms", took.count()}, {"timedOut", tab.timedOut}};
         if (tab.url) {
             line["url"] = *tab.url;
         }

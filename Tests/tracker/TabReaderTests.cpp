@@ -208,3 +208,28 @@ TEST_F(BusyBrowser, AWindowNeverReadIsWrittenWithoutTitleWhileReadsComeTooLate) 
     desktop.focusWindow(chromium, plain);
     EXPECT_EQ(lastEvent().title, "Offen - Chromium");
 }
+
+TEST_F(TabReading, ARetitleReadsTheTabAtOnceAndAgainWithinTheSecond) {
+    start();
+    desktop.advance(0.5);
+    const int reads = desktop.tabReads;
+    desktop.retitle(firefoxWindow, std::string("Zwei — Mozilla Firefox"));
+    EXPECT_EQ(desktop.tabReads, reads + 1);
+    // The browser's tree shows the new page a moment after the title.
+    desktop.tabs["firefox-esr"] = {"file:///tmp/zwei.html", "Zwei", false, false};
+    desktop.advance(0.14);
+    EXPECT_EQ(desktop.tabReads, reads + 1);
+    desktop.advance(0.02); // 150 ms after the retitle
+    EXPECT_EQ(desktop.tabReads, reads + 2);
+    EXPECT_EQ(lastEvent().url, "file:///tmp/zwei.html");
+    desktop.advance(0.9); // at 0.3, 0.45, 0.6 and 1.0 s
+    EXPECT_EQ(desktop.tabReads, reads + 6);
+    desktop.advance(0.3); // then only the poll, at its time
+    EXPECT_EQ(desktop.tabReads, reads + 6);
+
+    desktop.activate(terminal); // not a browser: nothing is read, no read waits
+    const int after = desktop.tabReads;
+    desktop.advance(2.0);
+    EXPECT_EQ(desktop.tabReads, after);
+    EXPECT_EQ(desktop.liveTimers(0.15), 0u);
+}

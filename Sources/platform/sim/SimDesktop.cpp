@@ -3,6 +3,7 @@
 #include "AccessibilityNames.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <poll.h>
 #include <unistd.h>
@@ -237,6 +238,10 @@ void SimDesktop::advance(double seconds) {
             break;
         }
         now_ = toSeconds(*due);
+        // Seconds as a double may fall a tick short of the due time: the timer must run.
+        while (toClock(now_) < *due) {
+            now_ = std::nextafter(now_, target + 1.0);
+        }
         timers_.runDue();
         runPosted();
     }
