@@ -155,6 +155,27 @@ TEST_F(TabReaderOnABus, AWindowReadAgainUnderTheSameTitleCostsThreeCallsAndTheAd
     EXPECT_GT(reader.callsOfLastRead(), 3);
 }
 
+TEST_F(TabReaderOnABus, APageWithoutANameYetIsReadWholeAgain) {
+    const ProcessId pid = serve("loading");
+    ASSERT_NE(pid, 0);
+    AtspiTabReader reader;
+    std::optional<std::string> pageTitle;
+    int reads = 0;
+    while (!pageTitle && reads < 10) {
+        const TabRead tab = reader.activeTab(firefox(pid), "Seite — Mozilla Firefox");
+        ++reads;
+        if (tab.pageTitle && !tab.pageTitle->empty()) {
+            pageTitle = tab.pageTitle;
+        } else {
+            EXPECT_TRUE(tab.url.has_value()) << reads; // the address is there already
+        }
+    }
+    EXPECT_EQ(pageTitle, "Seite");
+    EXPECT_GT(reads, 1); // the page had no name at first
+    reader.activeTab(firefox(pid), "Seite — Mozilla Firefox");
+    EXPECT_LE(reader.callsOfLastRead(), 3); // remembered once it has its name
+}
+
 TEST_F(TabReaderOnABus, ASocketOfAnotherProcessIsNotTakenForTheApplications) {
     const ProcessId pid = serve("elsewhere");
     ASSERT_NE(pid, 0);

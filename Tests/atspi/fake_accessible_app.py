@@ -5,7 +5,8 @@ on the bus named by DBUS_SESSION_BUS_ADDRESS. Usage: fake_accessible_app.py KIND
            (a single-page site);
   endless  a frame whose every node claims 2^31-1 children;
   slow     40 windows, each call to them answered after 240 ms;
-  elsewhere  as browser, but it names the bus daemon's socket as its own for direct calls.
+  elsewhere  as browser, but it names the bus daemon's socket as its own for direct calls;
+  loading  as browser, but the page has no name at first.
 Prints "ready PID" once it serves; at the end of standard input prints "served N SLOW", the calls
 the application's objects answered and those of them answered late, and ends."""
 import os
@@ -26,6 +27,17 @@ late = 0
 looks = 0
 
 
+names = 0
+
+
+def page_name(path):
+    """A loading page has no name for the first few looks at its node."""
+    global names
+    if path == "/page":
+        names += 1
+    return "" if KIND == "loading" and names <= 8 else "Seite"
+
+
 def address():
     global looks
     looks += 1
@@ -36,13 +48,13 @@ served_lock = threading.Lock()
 
 def node(path):
     """(role, states, name, child count, child path by index, document attributes)"""
-    if KIND in ("browser", "elsewhere"):
+    if KIND in ("browser", "elsewhere", "loading"):
         tree = {
             ROOT: (ROLE_APPLICATION, 0, "Firefox", 1, lambda i: "/frame", {}),
             "/frame": (ROLE_FRAME, ACTIVE | SHOWING, "Seite — Mozilla Firefox", 1,
                        lambda i: "/panel", {}),
             "/panel": (ROLE_PANEL, SHOWING, "", 1, lambda i: "/page", {}),
-            "/page": (ROLE_DOCUMENT_WEB, SHOWING, "Seite", 0, None,
+            "/page": (ROLE_DOCUMENT_WEB, SHOWING, page_name(path), 0, None,
                       {"DocURL": address}),
         }
         return tree.get(path)
