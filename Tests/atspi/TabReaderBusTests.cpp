@@ -196,6 +196,8 @@ TEST(DirectAddress, OnlyOneLocalSocket) {
     const Case cases[] = {
         {"unix:path=/run/user/1000/at-spi/socket-42", true},
         {"unix:abstract=/tmp/dbus-42", true},
+        {"unix:path=/run/user/1000/at-spi/bus_0,guid=0123456789abcdef", true}, // a bus
+        {"unixexec:path=/bin/sh,guid=0123456789abcdef", false},
         {"unixexec:path=/bin/sh,argv1=-c", false}, // a program to run
         {"tcp:host=198.51.100.7,port=4000", false},
         {"unix:path=/a;tcp:host=198.51.100.7,port=4000", false}, // alternatives

@@ -76,8 +76,9 @@ std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds tim
     }
     Error error;
     const Message reply = bus.call(ask, static_cast<int>(timeout.count()), error);
+    // Whoever owns the launcher's name tells it: only a local socket is taken from it.
     auto address = stringOf(firstArgument(reply, false));
-    if (address && address->empty()) {
+    if (!address || !isLocalSocketAddress(*address)) {
         return std::nullopt;
     }
     return address;
@@ -116,7 +117,12 @@ void AccessibilityBus::close() {
 
 bool isLocalSocketAddress(std::string_view address) {
     // One address, of a Unix socket by path or abstract name: never a program to run
-    // (unixexec:), a network address or a list of alternatives.
+    // (unixexec:), a network address or a list of alternatives. A bus names its guid too.
+    if (const auto guid = address.rfind(",guid=");
+        guid != std::string_view::npos &&
+        address.find_first_not_of("0123456789abcdef", guid + 6) == std::string_view::npos) {
+        address = address.substr(0, guid);
+    }
     return (address.starts_with("unix:path=") || address.starts_with("unix:abstract=")) &&
            address.find_first_of(",;") == std::string_view::npos;
 }

@@ -107,8 +107,8 @@ private:
 // the session bus tells; absent when neither is there.
 std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds timeout);
 
-// Whether a D-Bus address is one local socket (a path or an abstract name), the only kind an
-// application may send the probe to.
+// Whether a D-Bus address is one local socket (a path or an abstract name, with or without the
+// bus's guid), the only kind another process may send the probe to.
 bool isLocalSocketAddress(std::string_view address);
 
 } // namespace platform::atspi

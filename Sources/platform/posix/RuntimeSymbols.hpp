@@ -1,5 +1,5 @@
-// Functions of a library loaded at run time (dlopen): the libraries only some runs need (AT-SPI,
-// libdbus, sd-bus) are bound by name, so the probe links none of them.
+// Functions of a library loaded at run time (dlopen): the libraries only some runs need (libdbus,
+// sd-bus, libxcb-res) are bound by name, so the probe links none of them.
 #pragma once
 
 #include <dlfcn.h>
