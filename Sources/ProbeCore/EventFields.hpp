@@ -32,6 +32,8 @@ inline constexpr std::tuple all{
     Field<&ProbeEvent::pageTitle>{"pageTitle"},
     Field<&ProbeEvent::isPrivate>{"private"},
     Field<&ProbeEvent::accessibility>{"accessibility"},
+    Field<&ProbeEvent::idle>{"idle"},
+    Field<&ProbeEvent::locked>{"locked"},
 };
 
 inline constexpr std::size_t count = std::tuple_size_v<decltype(all)>;

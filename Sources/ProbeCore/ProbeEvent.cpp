@@ -66,6 +66,10 @@ std::string_view text(ProbeEvent::Kind kind) {
         return "focus";
     case ProbeEvent::Kind::status:
         return "status";
+    case ProbeEvent::Kind::idle:
+        return "idle";
+    case ProbeEvent::Kind::lock:
+        return "lock";
     }
     return "focus";
 }
@@ -76,6 +80,12 @@ std::optional<ProbeEvent::Kind> kindFromText(std::string_view text) {
     }
     if (text == "status") {
         return ProbeEvent::Kind::status;
+    }
+    if (text == "idle") {
+        return ProbeEvent::Kind::idle;
+    }
+    if (text == "lock") {
+        return ProbeEvent::Kind::lock;
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "Entry.hpp"
 
+#include "PresenceReport.hpp"
 #include "Probe.hpp"
 #include "StdinWatcher.hpp"
 #include "WindowDump.hpp"
@@ -36,6 +37,7 @@ int runEntry(const std::vector<std::string>& arguments, platform::Platform& plat
     // Microsoft's C runtime takes _IOLBF only with a size of 2 or more: with 0 it calls the
     // invalid-parameter handler, which ends the process before its first line.
 
+    const std::optional<int> idleAfter = idleThreshold(arguments, platform.streams);
     // Created in every mode and kept for the life of the process.
     const auto probe = Probe::make(platform, hasFlag(arguments, "--prompt-accessibility"));
 
@@ -55,6 +57,8 @@ int runEntry(const std::vector<std::string>& arguments, platform::Platform& plat
         watcher.start();
     }
     probe->start();
+    // Opt-in: a host that does not ask sees only the status and focus lines.
+    const auto presence = idleAfter ? PresenceReport::start(platform, *idleAfter) : nullptr;
     platform.mainLoop.run();
     platform.streams.finishWriting(std::nullopt);
     return 0;

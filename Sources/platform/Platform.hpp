@@ -210,7 +210,8 @@ public:
 // Standard streams
 
 // A focus line is a full state, so when a stalled reader lets too many wait, the oldest
-// waiting ones may be dropped; a status line is always written.
+// waiting ones may be dropped; a status line is always written, and so are idle and lock
+// lines (LineKind::status), each of which tells a change.
 enum class LineKind { status, focus };
 
 class StandardStreams {
@@ -225,6 +226,27 @@ public:
     virtual void writeError(std::string_view text) = 0;
 };
 
+// Presence: whether anyone uses the machine, and whether the session is locked
+
+class Presence {
+public:
+    virtual ~Presence() = default;
+
+    // On the main thread: idle is true once no input has come for the threshold, false when
+    // input comes again; since is the wall-clock moment (seconds since the Unix epoch) input
+    // stopped or came back.
+    using IdleHandler = std::function<void(bool idle, double since)>;
+    // Starts watching for idleness of at least thresholdSeconds. The first call of the handler
+    // tells the state at the start; it may come before this returns. False when the desktop
+    // cannot tell idleness; the handler is then never called.
+    virtual bool watchIdle(double thresholdSeconds, IdleHandler handler) = 0;
+
+    using LockHandler = std::function<void(bool locked)>;
+    // Starts watching the session's lock; the handler is called with the state once it is known
+    // and on every change. False when the desktop cannot tell.
+    virtual bool watchLock(LockHandler handler) = 0;
+};
+
 // What a backend hands to the entry function.
 struct Platform {
     Accessibility& accessibility;
@@ -234,6 +256,8 @@ struct Platform {
     StandardStreams& streams;
     // Present where tabs are read from the accessibility tree instead of by script.
     TabReader* tabs = nullptr;
+    // Present where the desktop can tell idleness or the session's lock.
+    Presence* presence = nullptr;
 };
 
 // A backend's desktop: owns every service it hands out, for the life of the process.

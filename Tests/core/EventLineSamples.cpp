@@ -14,6 +14,10 @@ int main() {
         << R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pageTitle":"Quarterly report","pid":4711,"private":false,"title":"Quarterly report","ts":1718000004321,"type":"focus","url":"file:///Users/demo/report/index.html","v":1})"
            "\n"
         << R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pid":4711,"private":true,"ts":1718000009876,"type":"focus","v":1})"
+           "\n"
+        << R"({"idle":true,"ts":1718000300000,"type":"idle","v":1})"
+           "\n"
+        << R"({"locked":true,"ts":1718000400000,"type":"lock","v":1})"
            "\n";
 
     std::mt19937_64 random(7);
@@ -28,6 +32,14 @@ int main() {
             const auto pick = random() % 3;
             return pick == 2 ? std::nullopt : std::optional<bool>(pick == 1);
         };
+        if (random() % 8 == 0) {
+            ProbeEvent presence(random() % 2 ? ProbeEvent::Kind::idle : ProbeEvent::Kind::lock,
+                                static_cast<std::int64_t>(random()));
+            (presence.type == ProbeEvent::Kind::idle ? presence.idle : presence.locked) =
+                random() % 2 == 0;
+            std::cout << presence.jsonLine() << '\n';
+            continue;
+        }
         if (random() % 4 == 0) {
             std::cout << ProbeEvent(ProbeEvent::Kind::status, static_cast<std::int64_t>(random()),
                                     std::nullopt, std::nullopt, std::nullopt, std::nullopt,

@@ -42,6 +42,14 @@ def main():
         '{"pid":2147483648,"ts":1,"type":"focus","v":1}',
         '{"pid":1,"private":true,"title":"t","ts":1,"type":"focus","v":1}',
         '{"pid":1,"ts":1.5,"type":"focus","v":1}',
+        '{"ts":1,"type":"idle","v":1}',
+        '{"idle":"no","ts":1,"type":"idle","v":1}',
+        '{"app":"x","idle":true,"ts":1,"type":"idle","v":1}',
+        '{"idle":true,"locked":false,"ts":1,"type":"idle","v":1}',
+        '{"ts":1,"type":"lock","v":1}',
+        '{"idle":true,"ts":1,"type":"lock","v":1}',
+        '{"idle":false,"pid":1,"ts":1,"type":"focus","v":1}',
+        '{"accessibility":true,"locked":true,"ts":1,"type":"status","v":1}',
     ]
     for line in broken:
         if validator.is_valid(json.loads(line)):

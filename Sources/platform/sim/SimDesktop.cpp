@@ -248,6 +248,14 @@ void SimDesktop::advance(double seconds) {
     now_ = target;
 }
 
+std::optional<double> SimDesktop::nextTimerIn() {
+    const auto due = timers_.nextDue();
+    if (!due) {
+        return std::nullopt;
+    }
+    return toSeconds(*due) - now_;
+}
+
 std::size_t SimDesktop::liveTimers(double interval) const {
     return timers_.countLive(interval);
 }
@@ -440,6 +448,46 @@ platform::TabRead SimDesktop::activeTab(const platform::RunningApplication& appl
         return unavailable;
     }
     return found->second;
+}
+
+// platform::Presence
+
+void SimDesktop::input() {
+    lastInput_ = now_;
+    if (idleClock_) {
+        idleClock_->inputCame();
+    }
+    runPosted();
+}
+
+void SimDesktop::setLocked(bool value) {
+    locked = value;
+    if (lockHandler_) {
+        lockHandler_(value);
+    }
+    runPosted();
+}
+
+bool SimDesktop::watchIdle(double thresholdSeconds, IdleHandler handler) {
+    calls.push_back("watchIdle " + std::to_string(thresholdSeconds));
+    if (!tellsIdle) {
+        return false;
+    }
+    idleClock_ = std::make_unique<platform::IdleClock>(
+        *this, thresholdSeconds, [this] { return now_ - lastInput_; }, std::move(handler));
+    idleClock_->start();
+    return true;
+}
+
+bool SimDesktop::watchLock(LockHandler handler) {
+    if (!tellsLock) {
+        return false;
+    }
+    lockHandler_ = std::move(handler);
+    if (locked) {
+        lockHandler_(*locked);
+    }
+    return true;
 }
 
 // platform::ScriptService

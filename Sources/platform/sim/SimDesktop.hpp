@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform.hpp"
+#include "common/IdleClock.hpp"
 #include "common/TimerQueue.hpp"
 #include "posix/PosixStreams.hpp"
 #include "posix/PostedWork.hpp"
@@ -50,6 +51,7 @@ class SimDesktop final : public platform::Accessibility,
                          public platform::MainLoop,
                          public platform::ScriptService,
                          public platform::TabReader,
+                         public platform::Presence,
                          public platform::StandardStreams {
 public:
     // With passthrough, lines go to the real standard output and error as well.
@@ -58,7 +60,13 @@ public:
 
     // With readsTabs, the desktop reads browser tabs itself, as Linux desktops do.
     platform::Platform platform() {
-        return {*this, *this, *this, *this, *this, readsTabs ? this : nullptr};
+        return {*this,
+                *this,
+                *this,
+                *this,
+                *this,
+                readsTabs ? this : nullptr,
+                tellsPresence ? this : nullptr};
     }
 
     // Scripting the desktop
@@ -102,9 +110,23 @@ public:
     // Runs inside each tab read, as a desktop that delivers events during a call would.
     std::function<void()> duringTabRead;
 
+    // Presence, as a desktop that tells how long ago input came and sends an event when it
+    // comes again (common/IdleClock).
+    bool tellsPresence = true; // offers platform::Presence at all
+    bool tellsIdle = true;
+    bool tellsLock = true;
+    // The lock state as the desktop knows it; absent until known.
+    std::optional<bool> locked = false;
+    // Input from the user now.
+    void input();
+    // Locks or unlocks the session and tells the watcher.
+    void setLocked(bool value);
+
     // Virtual time
     void advance(double seconds);
     [[nodiscard]] std::size_t liveTimers(double interval) const;
+    // Seconds until the next timer is due; absent when none is live.
+    [[nodiscard]] std::optional<double> nextTimerIn();
     // Runs work posted to the main thread.
     void runPosted();
     // Steps that run() performs before it waits for posted work (process-level scenarios).
@@ -156,6 +178,10 @@ public:
     platform::TabRead activeTab(const platform::RunningApplication& application,
                                 const std::optional<std::string>& windowTitle) override;
 
+    // platform::Presence
+    bool watchIdle(double thresholdSeconds, IdleHandler handler) override;
+    bool watchLock(LockHandler handler) override;
+
     // platform::StandardStreams
     void writeLine(std::string_view line, platform::LineKind kind) override;
     void finishWriting(std::optional<std::chrono::milliseconds> bound) override;
@@ -181,6 +207,9 @@ private:
     platform::TimerQueue timers_{[this] { return virtualNow(); }};
     platform::PostedWork posted_;
     bool runningPosted_ = false;
+    double lastInput_ = now_;
+    std::unique_ptr<platform::IdleClock> idleClock_;
+    LockHandler lockHandler_;
 };
 
 } // namespace platform::sim

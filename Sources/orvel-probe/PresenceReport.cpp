@@ -1,0 +1,105 @@
+#include "PresenceReport.hpp"
+
+#include "Log.hpp"
+#include "ProbeCore/ProbeEvent.hpp"
+#include "ProbeCore/Timestamp.hpp"
+
+#include <charconv>
+#include <string_view>
+
+namespace probe {
+namespace {
+
+constexpr std::string_view idleFlag = "--idle-after=";
+constexpr int longestThreshold = 86'400;
+
+std::optional<int> seconds(std::string_view text) {
+    int value = 0;
+    const auto* end = text.data() + text.size();
+    // Digits only: from_chars would take a sign, and "+5" or " 5" are not what the flag says.
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != text.npos) {
+        return std::nullopt;
+    }
+    const auto [rest, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc{} || rest != end || value < 1 || value > longestThreshold) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<int> idleThreshold(const std::vector<std::string>& arguments,
+                                 platform::StandardStreams& streams) {
+    std::optional<int> threshold;
+    for (const std::string& argument : arguments) {
+        if (!argument.starts_with(idleFlag)) {
+            continue;
+        }
+        if (const auto value = seconds(std::string_view(argument).substr(idleFlag.size()))) {
+            threshold = value;
+        } else {
+            log(streams, "Ungültiger Wert für --idle-after (erwartet: ganze Sekunden von 1 bis "
+                         "86400), die Option wird ignoriert");
+        }
+    }
+    return threshold;
+}
+
+PresenceReport::PresenceReport(Token, platform::Platform& platform) : platform_(platform) {}
+
+std::shared_ptr<PresenceReport> PresenceReport::start(platform::Platform& platform,
+                                                      int thresholdSeconds) {
+    auto report = std::make_shared<PresenceReport>(Token{}, platform);
+    platform::Presence* presence = platform.presence;
+    const bool idleWatched =
+        presence != nullptr &&
+        presence->watchIdle(thresholdSeconds,
+                            [weak = report->weak_from_this()](bool idle, double since) {
+                                if (const auto self = weak.lock()) {
+                                    self->idleChanged(idle, since);
+                                }
+                            });
+    if (!idleWatched) {
+        log(platform.streams, "Leerlauf kann auf diesem Desktop nicht erkannt werden");
+    }
+    const bool lockWatched =
+        presence != nullptr && presence->watchLock([weak = report->weak_from_this()](bool locked) {
+            if (const auto self = weak.lock()) {
+                self->lockChanged(locked);
+            }
+        });
+    if (!lockWatched) {
+        log(platform.streams, "Die Bildschirmsperre kann auf diesem Desktop nicht erkannt werden");
+    }
+    return report;
+}
+
+void PresenceReport::idleChanged(bool idle, double since) {
+    if (idle_ == idle) {
+        return;
+    }
+    idle_ = idle;
+    write(true, idle, since);
+}
+
+void PresenceReport::lockChanged(bool locked) {
+    if (locked_ == locked) {
+        return;
+    }
+    locked_ = locked;
+    write(false, locked, platform_.mainLoop.now());
+}
+
+void PresenceReport::write(bool idleLine, bool value, double at) {
+    ProbeEvent event(idleLine ? ProbeEvent::Kind::idle : ProbeEvent::Kind::lock,
+                     timestampMilliseconds(at));
+    (idleLine ? event.idle : event.locked) = value;
+    try {
+        // Never dropped: each line tells a change, not a whole state.
+        platform_.streams.writeLine(event.jsonLine(), platform::LineKind::status);
+    } catch (const EncodingError&) {
+    }
+}
+
+} // namespace probe

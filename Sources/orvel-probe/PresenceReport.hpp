@@ -1,0 +1,43 @@
+// Idle and lock lines, written only when the host asks for them with "--idle-after=SECONDS":
+// each change of the desktop's idle or lock state becomes one line, and the first state of each
+// follows the status line.
+#pragma once
+
+#include "Platform.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace probe {
+
+// The threshold the arguments ask for, in whole seconds from 1 to 86,400. An argument that
+// starts with "--idle-after=" and holds anything else is answered with one diagnostic line and
+// ignored; the last valid one wins.
+[[nodiscard]] std::optional<int> idleThreshold(const std::vector<std::string>& arguments,
+                                               platform::StandardStreams& streams);
+
+class PresenceReport : public std::enable_shared_from_this<PresenceReport> {
+public:
+    // Starts both watches; where the desktop can tell neither, one diagnostic line each says so.
+    static std::shared_ptr<PresenceReport> start(platform::Platform& platform,
+                                                 int thresholdSeconds);
+
+private:
+    struct Token {};
+
+public:
+    PresenceReport(Token, platform::Platform& platform);
+
+private:
+    void idleChanged(bool idle, double since);
+    void lockChanged(bool locked);
+    void write(bool idleLine, bool value, double at);
+
+    platform::Platform& platform_;
+    std::optional<bool> idle_;
+    std::optional<bool> locked_;
+};
+
+} // namespace probe

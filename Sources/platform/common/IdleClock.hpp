@@ -1,0 +1,37 @@
+// Idleness for desktops that can tell how long ago the last input came (Windows, macOS) and
+// send an event when input comes again: one timer runs while the user is active, due when the
+// threshold would be reached, and none while idle, when the return event ends it.
+#pragma once
+
+#include "Platform.hpp"
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class IdleClock {
+public:
+    // secondsSinceInput: how long ago the last input came, read from the desktop.
+    IdleClock(MainLoop& loop, double thresholdSeconds, std::function<double()> secondsSinceInput,
+              Presence::IdleHandler handler);
+
+    // Tells the state at the start and arms the timer.
+    void start();
+    // The desktop's return event: input came (only needed while idle; harmless otherwise).
+    void inputCame();
+    [[nodiscard]] bool idle() const { return idle_; }
+
+private:
+    void check();
+    void armFor(double seconds);
+
+    MainLoop& loop_;
+    double threshold_;
+    std::function<double()> secondsSinceInput_;
+    Presence::IdleHandler handler_;
+    std::unique_ptr<Timer> timer_;
+    bool idle_ = false;
+};
+
+} // namespace platform
