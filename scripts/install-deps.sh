@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libutf8proc-dev
     python3 python3-jsonschema
-    libxcb1-dev libxcb-res0-dev libdbus-1-dev libwayland-dev libwayland-bin
+    libxcb1-dev libxcb-res0-dev libxcb-sync-dev libdbus-1-dev libwayland-dev libwayland-bin
     xvfb openbox xdotool x11-utils xterm dbus at-spi2-core zenity
     sway foot xwayland procps
     kwin-wayland libsystemd-dev python3-gi gir1.2-gtk-3.0 gnome-shell

@@ -160,6 +160,11 @@ class X11Session(RootSession):
         subprocess.run(["xdotool", "search", "--sync", "--name", f"^{title}$", "windowactivate",
                         "--sync"], env=self.env, timeout=30, check=True, capture_output=True)
 
+    def user_input(self):
+        """The pointer moves, through XTEST, as a user's would."""
+        subprocess.run(["xdotool", "mousemove_relative", "--", "1", "1"], env=self.env,
+                       timeout=10, check=True, capture_output=True)
+
     def gtk_dialog(self, title):
         """A GTK dialog with accessibility on, focused."""
         env = dict(self.env, GTK_A11Y="atspi", NO_AT_BRIDGE="0")

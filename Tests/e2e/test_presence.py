@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""Idle lines end to end on a real desktop whose input the test makes itself.
+Usage: test_presence.py DESKTOP PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT"""
+import json
+import subprocess
+import sys
+import time
+import unittest
+
+import desktops
+from lines import Lines
+
+DESKTOP, PROBE, CLIENT, SCRIPT = sys.argv[1:5]
+del sys.argv[1:5]
+
+THRESHOLD = 2.0
+TOLERANCE = 0.5
+
+
+class Presence(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = desktops.start(DESKTOP, SCRIPT, CLIENT)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def run_probe(self, *flags):
+        process = subprocess.Popen(self.session.probe_command(PROBE, "--exit-on-stdin-eof", *flags),
+                                   env=dict(self.session.env, ORVEL_BACKEND=DESKTOP),
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self.addCleanup(self.stop_probe, process)
+        return process, Lines(process)
+
+    @staticmethod
+    def stop_probe(process):
+        if process.poll() is None:
+            process.stdin.close()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        process.stdout.close()
+        process.stderr.close()
+
+    def input_now(self):
+        self.session.user_input()
+        return time.time()
+
+    def test_idle_after_the_threshold_and_back_on_input(self):
+        self.input_now()
+        _, lines = self.run_probe(f"--idle-after={THRESHOLD:g}")
+        lines.wait_for(lambda e: e["type"] == "status")
+        first = lines.wait_for(lambda e: e["type"] == "idle")
+        self.assertEqual(first["idle"], False)
+        # Input every half threshold keeps the user present.
+        for _ in range(4):
+            time.sleep(THRESHOLD / 2)
+            last_input = self.input_now()
+        idle = lines.wait_for(lambda e: e["type"] == "idle", timeout=THRESHOLD + 3)
+        arrived = time.time()
+        self.assertEqual(idle["idle"], True)
+        self.assertAlmostEqual(arrived, last_input + THRESHOLD, delta=TOLERANCE)
+        self.assertAlmostEqual(idle["ts"] / 1000, last_input, delta=TOLERANCE)
+        # Idle it stays, without a second line.
+        self.assertEqual([e for e in lines.quiet_for(2) if e["type"] == "idle"], [])
+        back = self.input_now()
+        active = lines.wait_for(lambda e: e["type"] == "idle", timeout=TOLERANCE + 1)
+        self.assertEqual(active["idle"], False)
+        self.assertAlmostEqual(active["ts"] / 1000, back, delta=TOLERANCE)
+        self.assertAlmostEqual(time.time(), back, delta=TOLERANCE + 0.5)
+        # And the next idle counts from the latest input.
+        idle = lines.wait_for(lambda e: e["type"] == "idle", timeout=THRESHOLD + 3)
+        self.assertEqual(idle["idle"], True)
+        self.assertAlmostEqual(idle["ts"] / 1000, back, delta=TOLERANCE)
+
+    def test_without_the_flag_or_with_a_bad_value_nothing_new_is_written(self):
+        for flags in ([], ["--idle-after=0"], ["--idle-after", "2"]):
+            with self.subTest(flags=flags):
+                process, lines = self.run_probe(*flags)
+                self.input_now()
+                time.sleep(0.2)
+                written = lines.quiet_for(THRESHOLD + 1)
+                self.assertTrue(written and written[0]["type"] == "status", written)
+                self.assertEqual({e["type"] for e in written} - {"status", "focus"}, set())
+                process.stdin.close()
+                process.wait(timeout=5)
+                errors = process.stderr.read().decode()
+                self.assertEqual("--idle-after" in errors, flags == ["--idle-after=0"], errors)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
