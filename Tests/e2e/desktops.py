@@ -404,6 +404,10 @@ class SwaySession:
     def switch_rapidly(self, windows, count):
         self.swaymsg(";".join(windows[i % len(windows)].focus_command() for i in range(count)))
 
+    def user_input(self):
+        """The seat's pointer moves, as a user's would: sway counts it as activity."""
+        self.swaymsg("seat - cursor move 1 1")
+
     def show_empty_workspace(self, empty=True):
         self.swaymsg(f"workspace {'9' if empty else '1'}")
 

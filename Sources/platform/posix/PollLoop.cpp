@@ -11,6 +11,14 @@ void PollLoop::addSource(int fd, std::function<bool()> pump) {
     sources_.push_back({fd, std::move(pump)});
 }
 
+void PollLoop::forgetDescriptor(int fd) {
+    for (Source& source : sources_) {
+        if (source.fd == fd) {
+            source.fd = -1; // poll() skips negative descriptors
+        }
+    }
+}
+
 std::unique_ptr<Timer> PollLoop::scheduleRepeatingTimer(double intervalSeconds,
                                                         std::function<void()> tick) {
     return timers_.schedule(intervalSeconds, std::move(tick));

@@ -19,6 +19,9 @@ public:
     // waits (reading what arrived, and what a library queued without the descriptor showing
     // it); the work returns true when it did something, so the loop turns again first.
     void addSource(int fd, std::function<bool()> pump);
+    // The descriptor is no longer waited on (its peer went); its pump still runs each turn and
+    // must do nothing. Safe from inside a pump.
+    void forgetDescriptor(int fd);
 
     std::unique_ptr<Timer> scheduleRepeatingTimer(double intervalSeconds,
                                                   std::function<void()> tick) override;
