@@ -64,13 +64,14 @@ std::shared_ptr<PresenceReport> PresenceReport::start(platform::Platform& platfo
         log(platform.streams, "Leerlauf kann auf diesem Desktop nicht erkannt werden");
     }
     const bool lockWatched =
-        presence != nullptr && presence->watchLock([weak = report->weak_from_this()](bool locked) {
+        presence != nullptr &&
+        presence->watchLock([weak = report->weak_from_this()](std::optional<bool> locked) {
             if (const auto self = weak.lock()) {
                 self->lockChanged(locked);
             }
         });
     if (!lockWatched) {
-        log(platform.streams, "Die Bildschirmsperre kann auf diesem Desktop nicht erkannt werden");
+        report->lockChanged(std::nullopt);
     }
     return report;
 }
@@ -83,12 +84,20 @@ void PresenceReport::idleChanged(bool idle, double since) {
     write(true, idle, since);
 }
 
-void PresenceReport::lockChanged(bool locked) {
+void PresenceReport::lockChanged(std::optional<bool> locked) {
+    if (!locked) {
+        if (!lockUnknownSaid_) {
+            lockUnknownSaid_ = true;
+            log(platform_.streams,
+                "Die Bildschirmsperre kann auf diesem Desktop nicht erkannt werden");
+        }
+        return;
+    }
     if (locked_ == locked) {
         return;
     }
     locked_ = locked;
-    write(false, locked, platform_.mainLoop.now());
+    write(false, *locked, platform_.mainLoop.now());
 }
 
 void PresenceReport::write(bool idleLine, bool value, double at) {

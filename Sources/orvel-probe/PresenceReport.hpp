@@ -32,12 +32,13 @@ public:
 
 private:
     void idleChanged(bool idle, double since);
-    void lockChanged(bool locked);
+    void lockChanged(std::optional<bool> locked);
     void write(bool idleLine, bool value, double at);
 
     platform::Platform& platform_;
     std::optional<bool> idle_;
     std::optional<bool> locked_;
+    bool lockUnknownSaid_ = false;
 };
 
 } // namespace probe

@@ -241,7 +241,9 @@ public:
     // cannot tell idleness; the handler is then never called.
     virtual bool watchIdle(double thresholdSeconds, IdleHandler handler) = 0;
 
-    using LockHandler = std::function<void(bool locked)>;
+    // Absent: the desktop found out later that it cannot tell after all (its service did not
+    // answer); said once, and nothing follows.
+    using LockHandler = std::function<void(std::optional<bool> locked)>;
     // Starts watching the session's lock; the handler is called with the state once it is known
     // and on every change. False when the desktop cannot tell.
     virtual bool watchLock(LockHandler handler) = 0;

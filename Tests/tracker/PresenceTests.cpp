@@ -127,6 +127,18 @@ TEST_F(PresenceTest, AnIdleStartAndAnUnknownLockSayOnlyWhatIsKnown) {
     EXPECT_EQ(lastEvent().type, ProbeEvent::Kind::lock);
 }
 
+TEST_F(PresenceTest, ALockServiceThatTurnsOutSilentIsSaidOnceAndEndsTheLockLines) {
+    desktop.locked.reset();
+    startWithIdleAfter(60);
+    desktop.setLocked(std::nullopt);
+    desktop.setLocked(std::nullopt);
+    EXPECT_EQ(std::count(desktop.err.begin(), desktop.err.end(), '\n'), 1);
+    EXPECT_NE(desktop.err.find("Bildschirmsperre"), std::string::npos);
+    for (const ProbeEvent& event : events()) {
+        EXPECT_NE(event.type, ProbeEvent::Kind::lock);
+    }
+}
+
 TEST_F(PresenceTest, ADesktopThatCannotTellSaysSoOnceEachAndWritesNoLine) {
     struct Case {
         bool idle;

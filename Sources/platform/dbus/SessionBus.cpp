@@ -30,6 +30,13 @@ struct Api {
     decltype(&sd_bus_message_new_method_call) newMethodCall;
     decltype(&sd_bus_message_set_expect_reply) setExpectReply;
     decltype(&sd_bus_send) send;
+    decltype(&sd_bus_open_system) openSystem;
+    decltype(&sd_bus_call_async) callAsync;
+    decltype(&sd_bus_message_append_basic) appendBasic;
+    decltype(&sd_bus_message_enter_container) enterContainer;
+    decltype(&sd_bus_message_exit_container) exitContainer;
+    decltype(&sd_bus_message_skip) skip;
+    decltype(&sd_bus_message_is_method_error) isMethodError;
 };
 
 namespace {
@@ -62,7 +69,14 @@ std::optional<Api> loadApi() {
         bindSymbol(library, "sd_bus_error_free", api.errorFree) &&
         bindSymbol(library, "sd_bus_message_new_method_call", api.newMethodCall) &&
         bindSymbol(library, "sd_bus_message_set_expect_reply", api.setExpectReply) &&
-        bindSymbol(library, "sd_bus_send", api.send);
+        bindSymbol(library, "sd_bus_send", api.send) &&
+        bindSymbol(library, "sd_bus_open_system", api.openSystem) &&
+        bindSymbol(library, "sd_bus_call_async", api.callAsync) &&
+        bindSymbol(library, "sd_bus_message_append_basic", api.appendBasic) &&
+        bindSymbol(library, "sd_bus_message_enter_container", api.enterContainer) &&
+        bindSymbol(library, "sd_bus_message_exit_container", api.exitContainer) &&
+        bindSymbol(library, "sd_bus_message_skip", api.skip) &&
+        bindSymbol(library, "sd_bus_message_is_method_error", api.isMethodError);
     if (!loaded) {
         return std::nullopt;
     }
@@ -84,6 +98,8 @@ struct SessionBus::Handler {
     sd_bus_slot* slot = nullptr;
     std::function<bool(Message&)> call;
     std::function<void(Message&)> signal;
+    std::function<void(Message*)> reply;
+    bool answered = false; // a reply handler that has run, to be let go
 };
 
 Message::Message(const Api& api, sd_bus_message* message, bool owned)
@@ -98,6 +114,14 @@ Message::~Message() {
 std::optional<std::string> Message::readString() {
     const char* value = nullptr;
     if (api_.readBasic(message_, SD_BUS_TYPE_STRING, &value) <= 0 || value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::string> Message::readObjectPath() {
+    const char* value = nullptr;
+    if (api_.readBasic(message_, SD_BUS_TYPE_OBJECT_PATH, &value) <= 0 || value == nullptr) {
         return std::nullopt;
     }
     return std::string(value);
@@ -127,6 +151,35 @@ std::optional<bool> Message::readBool() {
     return value != 0;
 }
 
+std::optional<bool> Message::readVariantBool() {
+    if (api_.enterContainer(message_, SD_BUS_TYPE_VARIANT, "b") <= 0) {
+        return std::nullopt;
+    }
+    const auto value = readBool();
+    (void)api_.exitContainer(message_);
+    return value;
+}
+
+std::optional<std::optional<bool>> Message::readChangedBool(std::string_view property) {
+    if (api_.enterContainer(message_, SD_BUS_TYPE_ARRAY, "{sv}") <= 0) {
+        return std::nullopt;
+    }
+    std::optional<bool> found;
+    while (api_.enterContainer(message_, SD_BUS_TYPE_DICT_ENTRY, "sv") > 0) {
+        const auto name = readString();
+        const bool wanted = name && *name == property;
+        const auto value = wanted ? readVariantBool() : std::nullopt;
+        if (value) {
+            found = value;
+        } else {
+            (void)api_.skip(message_, "v");
+        }
+        (void)api_.exitContainer(message_);
+    }
+    (void)api_.exitContainer(message_);
+    return found;
+}
+
 std::string Message::sender() const {
     const char* name = api_.messageSender(message_);
     return name != nullptr ? name : "";
@@ -145,22 +198,23 @@ void Message::replyError(const char* name, const char* text) {
     (void)api_.replyMethodError(message_, &error);
 }
 
-std::unique_ptr<SessionBus> SessionBus::open() {
+std::unique_ptr<SessionBus> SessionBus::open(Which which) {
     const Api* api = library();
     if (api == nullptr) {
         return nullptr;
     }
     sd_bus* bus = nullptr;
-    if (api->openUser(&bus) < 0 || bus == nullptr) {
+    const int opened = which == Which::session ? api->openUser(&bus) : api->openSystem(&bus);
+    if (opened < 0 || bus == nullptr) {
         return nullptr;
     }
     (void)api->setMethodCallTimeout(bus, callTimeoutMicroseconds);
-    auto opened = std::unique_ptr<SessionBus>(new SessionBus(*api, bus));
+    auto connection = std::unique_ptr<SessionBus>(new SessionBus(*api, bus));
     // The connection is made lazily: asking for the unique name waits for the bus's hello.
-    if (opened->uniqueName().empty()) {
+    if (connection->uniqueName().empty()) {
         return nullptr;
     }
-    return opened;
+    return connection;
 }
 
 SessionBus::SessionBus(const Api& api, sd_bus* bus) : api_(api), bus_(bus) {}
@@ -242,6 +296,47 @@ bool SessionBus::notify(const char* destination, const char* path, const char* i
     return sent;
 }
 
+bool SessionBus::callAsync(const char* destination, const char* path, const char* interface,
+                           const char* member, const std::vector<Argument>& arguments,
+                           std::function<void(Message*)> done) {
+    sd_bus_message* call = nullptr;
+    if (api_.newMethodCall(bus_, &call, destination, path, interface, member) < 0) {
+        return false;
+    }
+    bool built = true;
+    for (const Argument& argument : arguments) {
+        if (const auto* text = std::get_if<std::string>(&argument)) {
+            built = built && api_.appendBasic(call, SD_BUS_TYPE_STRING, text->c_str()) >= 0;
+        } else if (const auto* wide = std::get_if<std::uint64_t>(&argument)) {
+            built = built && api_.appendBasic(call, SD_BUS_TYPE_UINT64, wide) >= 0;
+        } else {
+            built = built && api_.appendBasic(call, SD_BUS_TYPE_UINT32,
+                                              &std::get<std::uint32_t>(argument)) >= 0;
+        }
+    }
+    auto held = std::make_unique<Handler>();
+    held->bus = this;
+    held->reply = std::move(done);
+    const auto callback = [](sd_bus_message* message, void* data, sd_bus_error*) -> int {
+        auto* self = static_cast<Handler*>(data);
+        self->answered = true;
+        if (self->bus->api_.isMethodError(message, nullptr) > 0) {
+            self->reply(nullptr);
+            return 0;
+        }
+        Message reply(self->bus->api_, message, false);
+        self->reply(&reply);
+        return 0;
+    };
+    const bool sent =
+        built && api_.callAsync(bus_, &held->slot, call, callback, held.get(), 0) >= 0;
+    api_.messageUnref(call);
+    if (sent) {
+        handlers_.push_back(std::move(held));
+    }
+    return sent;
+}
+
 std::optional<std::string> SessionBus::nameOwner(const char* name) {
     auto result = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                        "GetNameOwner", std::string(name));
@@ -306,6 +401,14 @@ bool SessionBus::process() {
         }
         any = true;
     }
+    // Handlers whose reply has come are let go here, outside their own callbacks (which may
+    // have made the next call).
+    std::erase_if(handlers_, [this](const std::unique_ptr<Handler>& handler) {
+        if (handler->answered) {
+            api_.slotUnref(handler->slot);
+        }
+        return handler->answered;
+    });
     if (api_.flush(bus_) < 0) {
         lost_ = true;
         return true;

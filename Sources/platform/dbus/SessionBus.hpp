@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 struct sd_bus;
@@ -30,9 +31,16 @@ public:
 
     // The next argument, when it is of that type.
     std::optional<std::string> readString();
+    // An object path.
+    std::optional<std::string> readObjectPath();
     std::optional<std::int32_t> readInt32();
     std::optional<std::uint32_t> readUint32();
     std::optional<bool> readBool();
+    // A variant that holds a boolean.
+    std::optional<bool> readVariantBool();
+    // From a dictionary of properties (a{sv}, as PropertiesChanged carries): the boolean of
+    // the property, absent when the dictionary does not hold it; none when it is no dictionary.
+    std::optional<std::optional<bool>> readChangedBool(std::string_view property);
     [[nodiscard]] std::string sender() const;
     [[nodiscard]] bool isCall(const char* interface, const char* member) const;
     // Replies to a method call: nothing, or the error.
@@ -51,10 +59,13 @@ struct CallResult {
     std::string error;
 };
 
+// A connection to the user's session bus or, where the session's own service lives there
+// (logind), to the system bus.
 class SessionBus {
 public:
-    // Null when libsystemd is missing or no session bus answers.
-    static std::unique_ptr<SessionBus> open();
+    enum class Which { session, system };
+    // Null when libsystemd is missing or no such bus answers.
+    static std::unique_ptr<SessionBus> open(Which which = Which::session);
     ~SessionBus();
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
@@ -70,6 +81,13 @@ public:
                     const char* member, const std::string& argument);
     CallResult call(const char* destination, const char* path, const char* interface,
                     const char* member, const std::string& first, const std::string& second);
+
+    // A method call whose reply goes to done from process(), never waited for; done gets null
+    // for an error or when no reply comes within the call timeout. False when it cannot be sent.
+    using Argument = std::variant<std::string, std::uint64_t, std::uint32_t>;
+    bool callAsync(const char* destination, const char* path, const char* interface,
+                   const char* member, const std::vector<Argument>& arguments,
+                   std::function<void(Message*)> done);
 
     // A method call that expects no reply, sent without waiting; false when it cannot be sent.
     bool notify(const char* destination, const char* path, const char* interface,

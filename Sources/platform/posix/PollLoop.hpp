@@ -17,7 +17,8 @@ class PollLoop final : public MainLoop {
 public:
     // A descriptor to wait on, and the work that runs on every turn of the loop before it
     // waits (reading what arrived, and what a library queued without the descriptor showing
-    // it); the work returns true when it did something, so the loop turns again first.
+    // it); the work returns true when it did something, so the loop turns again first. Not
+    // from inside a pump.
     void addSource(int fd, std::function<bool()> pump);
     // The descriptor is no longer waited on (its peer went); its pump still runs each turn and
     // must do nothing. Safe from inside a pump.

@@ -460,7 +460,7 @@ void SimDesktop::input() {
     runPosted();
 }
 
-void SimDesktop::setLocked(bool value) {
+void SimDesktop::setLocked(std::optional<bool> value) {
     locked = value;
     if (lockHandler_) {
         lockHandler_(value);

@@ -119,8 +119,9 @@ public:
     std::optional<bool> locked = false;
     // Input from the user now.
     void input();
-    // Locks or unlocks the session and tells the watcher.
-    void setLocked(bool value);
+    // Locks or unlocks the session and tells the watcher; absent: the lock's service turned
+    // out not to answer.
+    void setLocked(std::optional<bool> value);
 
     // Virtual time
     void advance(double seconds);

@@ -1,0 +1,224 @@
+#include "SessionLock.hpp"
+
+#include "ProcessProgram.hpp"
+#include "posix/PollLoop.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
+
+namespace platform::dbus {
+namespace {
+
+constexpr const char* busName = "org.freedesktop.DBus";
+constexpr const char* busPath = "/org/freedesktop/DBus";
+constexpr const char* logind = "org.freedesktop.login1";
+constexpr const char* sessionInterface = "org.freedesktop.login1.Session";
+
+// The lockers' screensaver interfaces, and the programs that may own them: any client can take
+// a name on the session bus, and only the desktop speaks for the desktop.
+struct Screensaver {
+    const char* name;
+    const char* path;
+    std::array<std::string_view, 6> programs;
+};
+constexpr std::array screensavers{
+    Screensaver{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", {"gnome-shell"}},
+    Screensaver{"org.freedesktop.ScreenSaver",
+                "/org/freedesktop/ScreenSaver",
+                {"ksmserver", "kwin_wayland", "kwin_x11", "xfce4-screensaver", "mate-screensaver",
+                 "cinnamon-screensaver"}},
+};
+
+bool allowed(const Screensaver& screensaver, std::string_view program) {
+    for (const std::string_view known : screensaver.programs) {
+        if (!known.empty() && known == program) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<SessionLock> SessionLock::watch(PollLoop& loop, Presence::LockHandler handler) {
+    auto lock = std::make_unique<SessionLock>(Token{}, loop, std::move(handler));
+    // Both buses now: the loop takes no new descriptor from inside a pump.
+    lock->system_ = SessionBus::open(SessionBus::Which::system);
+    lock->session_ = SessionBus::open(SessionBus::Which::session);
+    if (!lock->system_ && !lock->session_) {
+        return nullptr;
+    }
+    for (SessionBus* bus : {lock->system_.get(), lock->session_.get()}) {
+        if (bus != nullptr) {
+            lock->add(*bus);
+        }
+    }
+    if (lock->system_) {
+        lock->askLogind();
+    } else {
+        lock->askScreensaver(0);
+    }
+    return lock;
+}
+
+SessionLock::SessionLock(Token, PollLoop& loop, Presence::LockHandler handler)
+    : loop_(loop), handler_(std::move(handler)) {}
+
+SessionLock::~SessionLock() {
+    for (SessionBus* bus : {system_.get(), session_.get()}) {
+        if (bus != nullptr) {
+            loop_.forgetDescriptor(bus->fd());
+        }
+    }
+}
+
+void SessionLock::add(SessionBus& bus) {
+    loop_.addSource(bus.fd(), [this, &bus] {
+        const bool busy = bus.process();
+        if (bus.lost()) {
+            loop_.forgetDescriptor(bus.fd());
+            return false;
+        }
+        return busy;
+    });
+}
+
+// logind's owner, then the probe's session (by its process, else by XDG_SESSION_ID), then its
+// LockedHint and the changes of it.
+void SessionLock::askLogind() {
+    const bool sent = system_->callAsync(
+        busName, busPath, busName, "GetNameOwner", {std::string(logind)}, [this](Message* reply) {
+            const auto owner = reply != nullptr ? reply->readString() : std::nullopt;
+            if (!owner) {
+                askScreensaver(0);
+                return;
+            }
+            const auto pid = static_cast<std::uint32_t>(::getpid());
+            system_->callAsync(
+                owner->c_str(), "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                "GetSessionByPID", {pid}, [this, owner = *owner](Message* session) {
+                    auto path = session != nullptr ? session->readObjectPath() : std::nullopt;
+                    if (path) {
+                        logindSession(owner, *path);
+                        return;
+                    }
+                    const char* id = std::getenv("XDG_SESSION_ID");
+                    if (id == nullptr || *id == '\0') {
+                        askScreensaver(0);
+                        return;
+                    }
+                    system_->callAsync(owner.c_str(), "/org/freedesktop/login1",
+                                       "org.freedesktop.login1.Manager", "GetSession",
+                                       {std::string(id)}, [this, owner](Message* named) {
+                                           const auto found = named != nullptr
+                                                                  ? named->readObjectPath()
+                                                                  : std::nullopt;
+                                           if (found) {
+                                               logindSession(owner, *found);
+                                           } else {
+                                               askScreensaver(0);
+                                           }
+                                       });
+                });
+        });
+    if (!sent) {
+        askScreensaver(0);
+    }
+}
+
+void SessionLock::logindSession(const std::string& owner, const std::string& path) {
+    const std::string rule = "type='signal',sender='" + owner + "',path='" + path +
+                             "',interface='org.freedesktop.DBus.Properties',"
+                             "member='PropertiesChanged',arg0='" +
+                             sessionInterface + "'";
+    system_->watch(rule, [this](Message& signal) {
+        (void)signal.readString(); // the interface, which the rule has checked
+        if (const auto changed = signal.readChangedBool("LockedHint"); changed && *changed) {
+            tell(**changed);
+        }
+    });
+    system_->callAsync(
+        owner.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+        {std::string(sessionInterface), std::string("LockedHint")}, [this](Message* reply) {
+            const auto value = reply != nullptr ? reply->readVariantBool() : std::nullopt;
+            if (!value) {
+                askScreensaver(0); // a logind too old to know the hint
+            } else if (!locked_) {
+                tell(*value); // a change that came first is newer
+            }
+        });
+}
+
+void SessionLock::askScreensaver(std::size_t index) {
+    if (index >= screensavers.size()) {
+        cannotTell();
+        return;
+    }
+    if (!session_) {
+        cannotTell();
+        return;
+    }
+    const bool sent = session_->callAsync(
+        busName, busPath, busName, "GetNameOwner", {std::string(screensavers[index].name)},
+        [this, index](Message* reply) {
+            const auto owner = reply != nullptr ? reply->readString() : std::nullopt;
+            if (!owner) {
+                askScreensaver(index + 1);
+                return;
+            }
+            session_->callAsync(busName, busPath, busName, "GetConnectionUnixProcessID", {*owner},
+                                [this, index, owner = *owner](Message* process) {
+                                    const auto pid =
+                                        process != nullptr ? process->readUint32() : std::nullopt;
+                                    const auto program =
+                                        pid ? freedesktop::programOf(*pid) : std::nullopt;
+                                    if (program && allowed(screensavers[index], *program)) {
+                                        screensaverOwner(index, owner);
+                                    } else {
+                                        askScreensaver(index + 1);
+                                    }
+                                });
+        });
+    if (!sent) {
+        askScreensaver(index + 1);
+    }
+}
+
+void SessionLock::screensaverOwner(std::size_t index, const std::string& owner) {
+    const Screensaver& screensaver = screensavers[index];
+    const std::string rule = "type='signal',sender='" + owner + "',path='" + screensaver.path +
+                             "',interface='" + screensaver.name + "',member='ActiveChanged'";
+    session_->watch(rule, [this](Message& signal) {
+        if (const auto active = signal.readBool()) {
+            tell(*active);
+        }
+    });
+    session_->callAsync(owner.c_str(), screensaver.path, screensaver.name, "GetActive", {},
+                        [this, index](Message* reply) {
+                            const auto value = reply != nullptr ? reply->readBool() : std::nullopt;
+                            if (!value) {
+                                askScreensaver(index + 1);
+                            } else if (!locked_) {
+                                tell(*value);
+                            }
+                        });
+}
+
+void SessionLock::tell(std::optional<bool> locked) {
+    if (given_up_) {
+        return;
+    }
+    locked_ = locked;
+    handler_(locked);
+}
+
+void SessionLock::cannotTell() {
+    if (!given_up_ && !locked_) {
+        handler_(std::nullopt);
+        given_up_ = true;
+    }
+}
+
+} // namespace platform::dbus

@@ -1,0 +1,95 @@
+#!/usr/bin/python3
+"""The session's lock services as the probe asks them, on a bus of the test's own: logind
+(org.freedesktop.login1: GetSessionByPID, GetSession, the session's LockedHint) or a locker's
+screensaver interface (org.gnome.ScreenSaver). Commands on standard input: "lock", "unlock";
+"ready" is written once the name is owned.
+Usage: fake_session_services.py logind|logind-no-session|screensaver"""
+import sys
+import threading
+
+from gi.repository import Gio, GLib
+
+MODE = sys.argv[1]
+SESSION_PATH = "/org/freedesktop/login1/session/_3"
+
+LOGIND_XML = """<node>
+  <interface name="org.freedesktop.login1.Manager">
+    <method name="GetSessionByPID"><arg type="u" direction="in"/><arg type="o" direction="out"/></method>
+    <method name="GetSession"><arg type="s" direction="in"/><arg type="o" direction="out"/></method>
+  </interface>
+  <interface name="org.freedesktop.login1.Session">
+    <property name="LockedHint" type="b" access="read"/>
+  </interface>
+</node>"""
+SCREENSAVER_XML = """<node>
+  <interface name="org.gnome.ScreenSaver">
+    <method name="GetActive"><arg type="b" direction="out"/></method>
+    <signal name="ActiveChanged"><arg type="b"/></signal>
+  </interface>
+</node>"""
+
+locked = False
+connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+loop = GLib.MainLoop()
+
+
+def no_session(invocation):
+    invocation.return_dbus_error("org.freedesktop.login1.NoSessionForPID", "no session")
+
+
+def manager_call(conn, sender, path, interface, method, params, invocation):
+    if MODE == "logind-no-session":
+        no_session(invocation)
+    elif method == "GetSession" and params.unpack()[0] != "3":
+        invocation.return_dbus_error("org.freedesktop.login1.NoSuchSession", "no such session")
+    else:
+        invocation.return_value(GLib.Variant("(o)", (SESSION_PATH,)))
+
+
+def session_property(conn, sender, path, interface, name):
+    return GLib.Variant("b", locked)
+
+
+def screensaver_call(conn, sender, path, interface, method, params, invocation):
+    invocation.return_value(GLib.Variant("(b)", (locked,)))
+
+
+def change(value):
+    global locked
+    locked = value
+    if MODE.startswith("logind"):
+        connection.emit_signal(None, SESSION_PATH, "org.freedesktop.DBus.Properties",
+                               "PropertiesChanged",
+                               GLib.Variant("(sa{sv}as)", ("org.freedesktop.login1.Session",
+                                                           {"LockedHint": GLib.Variant("b", value)},
+                                                           [])))
+    else:
+        connection.emit_signal(None, "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                               "ActiveChanged", GLib.Variant("(b)", (value,)))
+    return False
+
+
+if MODE.startswith("logind"):
+    info = Gio.DBusNodeInfo.new_for_xml(LOGIND_XML)
+    connection.register_object("/org/freedesktop/login1", info.interfaces[0], manager_call,
+                               None, None)
+    connection.register_object(SESSION_PATH, info.interfaces[1], None, session_property, None)
+    name = "org.freedesktop.login1"
+else:
+    info = Gio.DBusNodeInfo.new_for_xml(SCREENSAVER_XML)
+    connection.register_object("/org/gnome/ScreenSaver", info.interfaces[0], screensaver_call,
+                               None, None)
+    name = "org.gnome.ScreenSaver"
+
+Gio.bus_own_name_on_connection(connection, name, Gio.BusNameOwnerFlags.NONE,
+                               lambda *a: print("ready", flush=True), None)
+
+
+def commands():
+    for line in sys.stdin:
+        GLib.idle_add(change, line.strip() == "lock")
+    GLib.idle_add(loop.quit)
+
+
+threading.Thread(target=commands, daemon=True).start()
+loop.run()
