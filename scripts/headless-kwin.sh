@@ -23,6 +23,7 @@ start_kwin() {
     rm -f "$XDG_RUNTIME_DIR/display.env"
     env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
         LANG=C.UTF-8 QT_LOGGING_RULES="js.debug=true" QT_QPA_PLATFORM=wayland \
+        KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
         "$XDG_RUNTIME_DIR/kwin_wayland" --virtual --socket kwin-0 --width 1280 --height 800 \
         --no-lockscreen --no-global-shortcuts --no-kactivities --xwayland \
         "$XDG_RUNTIME_DIR/tell-display" >>"$XDG_RUNTIME_DIR.log" 2>&1 &

@@ -15,6 +15,10 @@ import tempfile
 import time
 
 
+# The KWin sessions' input program (test_presence.py sets it).
+POINTER_NUDGE = None
+
+
 def read_state(path, env):
     """The exports of a helper script's state file, applied to env; the other assignments."""
     other = {}
@@ -630,6 +634,11 @@ class KWinSession(BusSession):
             }}
         """)
 
+    def user_input(self):
+        """The pointer moves by a pixel through KDE's fake-input protocol (the test's KWin lets
+        any client use it)."""
+        subprocess.run([POINTER_NUDGE], env=self.env, check=True, timeout=10)
+
     def focused_title(self):
         return self.ask("activeWindow() ? activeWindow().caption : null")
 
@@ -677,6 +686,9 @@ class GnomeSession(BusSession):
 
     def show_empty_workspace(self, empty=True):
         self.driver("ShowWorkspace", "1" if empty else "0")
+
+    def user_input(self):
+        self.driver("MovePointer")
 
     def focused_title(self):
         return self.state()["focused"]

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Idle lines end to end on a real desktop whose input the test makes itself.
-Usage: test_presence.py DESKTOP PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT"""
+Usage: test_presence.py DESKTOP PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT [POINTER_NUDGE]
+POINTER_NUDGE (KWin's input, over KDE's fake-input protocol) is needed on KWin only."""
 import json
 import subprocess
 import sys
@@ -11,7 +12,8 @@ import desktops
 from lines import Lines
 
 DESKTOP, PROBE, CLIENT, SCRIPT = sys.argv[1:5]
-del sys.argv[1:5]
+desktops.POINTER_NUDGE = sys.argv[5] if len(sys.argv) > 5 else None
+del sys.argv[1:6]
 
 THRESHOLD = 2.0
 TOLERANCE = 0.5

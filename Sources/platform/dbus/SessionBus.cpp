@@ -143,6 +143,14 @@ std::optional<std::uint32_t> Message::readUint32() {
     return value;
 }
 
+std::optional<std::uint64_t> Message::readUint64() {
+    std::uint64_t value = 0;
+    if (api_.readBasic(message_, SD_BUS_TYPE_UINT64, &value) <= 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<bool> Message::readBool() {
     int value = 0; // sd-bus reads a boolean into an int
     if (api_.readBasic(message_, SD_BUS_TYPE_BOOLEAN, &value) <= 0) {

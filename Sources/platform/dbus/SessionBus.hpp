@@ -35,6 +35,7 @@ public:
     std::optional<std::string> readObjectPath();
     std::optional<std::int32_t> readInt32();
     std::optional<std::uint32_t> readUint32();
+    std::optional<std::uint64_t> readUint64();
     std::optional<bool> readBool();
     // A variant that holds a boolean.
     std::optional<bool> readVariantBool();

@@ -8,6 +8,7 @@ const XML = `<node>
     <method name="ActivateAll"><arg type="as" direction="in"/></method>
     <method name="State"><arg type="s" direction="out"/></method>
     <method name="ShowWorkspace"><arg type="i" direction="in"/></method>
+    <method name="MovePointer"/>
   </interface>
 </node>`;
 
@@ -43,6 +44,16 @@ class Driver {
             display: GLib.getenv('DISPLAY'),
             xauthority: GLib.getenv('XAUTHORITY'),
         }).replace(/[\u007f-\uffff]/g, c => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
+    }
+
+    // A user's input: the pointer moves by a pixel, through a virtual device of the seat.
+    MovePointer() {
+        if (!this._pointer) {
+            const backend = global.stage.context?.get_backend?.() ?? Clutter.get_default_backend();
+            this._pointer = backend.get_default_seat().create_virtual_device(
+                Clutter.InputDeviceType.POINTER_DEVICE);
+        }
+        this._pointer.notify_relative_motion(GLib.get_monotonic_time(), 1, 1);
     }
 
     ShowWorkspace(index) {

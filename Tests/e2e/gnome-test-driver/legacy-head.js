@@ -1,4 +1,4 @@
 // orvel-probe's test driver (GNOME 43 and 44).
 /* exported init */
-const {Gio, GLib} = imports.gi;
+const {Clutter, Gio, GLib} = imports.gi;
 
