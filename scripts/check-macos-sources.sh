@@ -32,13 +32,16 @@ for symbol in AXIsProcessTrusted AXIsProcessTrustedWithOptions AXUIElementCreate
     AXObserverCreate AXObserverAddNotification AXObserverRemoveNotification \
     AXObserverGetRunLoopSource CFRunLoopGetMain CFRunLoopAddSource CFRunLoopRemoveSource \
     CFGetTypeID CFRelease CFRetain CFDictionaryCreate kAXTrustedCheckOptionPrompt \
-    CFStringCreateMutableCopy CFStringNormalize CFStringGetBytes; do
+    CFStringCreateMutableCopy CFStringNormalize CFStringGetBytes \
+    CGEventSourceSecondsSinceLastEventType CGEventTapCreate CGEventTapEnable \
+    CGPreflightListenEventAccess CGSessionCopyCurrentDictionary CFMachPortCreateRunLoopSource \
+    CFMachPortInvalidate CFDictionaryGetValue; do
     if ! grep -qx "$symbol" <<<"$undefined"; then
         echo "missing or mangled C symbol: $symbol" >&2
         exit 1
     fi
 done
-if grep -E '^_Z.*(AX|CFRunLoop|CFRelease)' <<<"$undefined"; then
+if grep -E '^_Z.*(AX|CG|CFRunLoop|CFRelease|CFMachPort)' <<<"$undefined"; then
     echo "C++-mangled platform symbols above" >&2
     exit 1
 fi

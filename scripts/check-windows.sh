@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the probe for Windows with mingw-w64 (warnings as errors) and tests it under
 # Wine 10 (scripts/wine.sh): the core's tests, then the probe end to end, with the shared table
-# of focus cases and the cases only Windows has. The unit tests include the desktop's own
+# of focus cases, idle lines and the cases only Windows has. The unit tests include the desktop's own
 # parts on windows of their own. Run as root (Wine lives in a chroot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +29,8 @@ rm -f "$errors"
 bash scripts/wine.sh stop "$state"
 trap - EXIT
 /usr/bin/python3 Tests/e2e/test_focus_cases.py wine "$build/Sources/orvel-probe/orvel-probe.exe" \
+    "$build/Tests/windows/test-window.exe" scripts/wine.sh
+/usr/bin/python3 Tests/e2e/test_presence.py wine "$build/Sources/orvel-probe/orvel-probe.exe" \
     "$build/Tests/windows/test-window.exe" scripts/wine.sh
 /usr/bin/python3 Tests/e2e/test_wine_probe.py "$build/Sources/orvel-probe/orvel-probe.exe" \
     "$build/Tests/windows" scripts/wine.sh

@@ -782,6 +782,11 @@ class WineSession(RootSession):
     def switch_rapidly(self, windows, count):
         self.control(f"flood {count} " + " ".join(w.hwnd for w in windows))
 
+    def user_input(self):
+        """The pointer moves by a pixel through SendInput, from the controller."""
+        answer = self.control("input")
+        assert answer[0] == "moved", answer
+
     def focused_title(self):
         handle, title = self.foreground()
         return title if handle != "0" else None

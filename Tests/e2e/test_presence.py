@@ -30,7 +30,7 @@ class Presence(unittest.TestCase):
 
     def run_probe(self, *flags):
         process = subprocess.Popen(self.session.probe_command(PROBE, "--exit-on-stdin-eof", *flags),
-                                   env=dict(self.session.env, ORVEL_BACKEND=DESKTOP),
+                                   env=self.session.env,
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         self.addCleanup(self.stop_probe, process)
@@ -46,7 +46,9 @@ class Presence(unittest.TestCase):
                 process.kill()
                 process.wait()
         process.stdout.close()
-        process.stderr.close()
+        if not process.stderr.closed:
+            Presence.errors = process.stderr.read().decode()
+            process.stderr.close()
 
     def input_now(self):
         self.session.user_input()
@@ -54,7 +56,7 @@ class Presence(unittest.TestCase):
 
     def test_idle_after_the_threshold_and_back_on_input(self):
         self.input_now()
-        _, lines = self.run_probe(f"--idle-after={THRESHOLD:g}")
+        process, lines = self.run_probe(f"--idle-after={THRESHOLD:g}")
         lines.wait_for(lambda e: e["type"] == "status")
         first = lines.wait_for(lambda e: e["type"] == "idle")
         self.assertEqual(first["idle"], False)
@@ -78,6 +80,9 @@ class Presence(unittest.TestCase):
         idle = lines.wait_for(lambda e: e["type"] == "idle", timeout=THRESHOLD + 3)
         self.assertEqual(idle["idle"], True)
         self.assertAlmostEqual(idle["ts"] / 1000, back, delta=TOLERANCE)
+        self.stop_probe(process)
+        # The desktop the probe chose itself tells idleness.
+        self.assertNotIn("Leerlauf", self.errors)
 
     def test_without_the_flag_or_with_a_bad_value_nothing_new_is_written(self):
         for flags in ([], ["--idle-after=0"], ["--idle-after", "2"]):
@@ -88,10 +93,9 @@ class Presence(unittest.TestCase):
                 written = lines.quiet_for(THRESHOLD + 1)
                 self.assertTrue(written and written[0]["type"] == "status", written)
                 self.assertEqual({e["type"] for e in written} - {"status", "focus"}, set())
-                process.stdin.close()
-                process.wait(timeout=5)
-                errors = process.stderr.read().decode()
-                self.assertEqual("--idle-after" in errors, flags == ["--idle-after=0"], errors)
+                self.stop_probe(process)
+                self.assertEqual("--idle-after" in self.errors, flags == ["--idle-after=0"],
+                                 self.errors)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "ApplicationIdentity.hpp"
 #include "ProbeCore/WideText.hpp"
 #include "WinEventSource.hpp"
+#include "WinPresence.hpp"
 #include "WindowNumbers.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,13 @@ namespace {
 
 using platform::windows::ApplicationIdentity;
 using platform::windows::executableStem;
+
+TEST(LastInput, AgeSurvivesTheTickCountsWrap) {
+    using platform::windows::secondsSinceLastInput;
+    EXPECT_DOUBLE_EQ(secondsSinceLastInput(5'000, 2'000), 3.0);
+    EXPECT_DOUBLE_EQ(secondsSinceLastInput(1'000, 0xFFFFFC18U), 2.0); // 49.7 days in
+    EXPECT_DOUBLE_EQ(secondsSinceLastInput(7, 7), 0.0);
+}
 
 TEST(ExecutableStem, DropsTheFolderAndOnlyAFinalExe) {
     const std::pair<const char*, const char*> cases[] = {

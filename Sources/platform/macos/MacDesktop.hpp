@@ -2,8 +2,12 @@
 // Plain C++ here; the Objective-C lives in the .mm files.
 #pragma once
 
+#include "CFHolder.hpp"
 #include "Platform.hpp"
+#include "common/IdleClock.hpp"
 #include "posix/PosixStreams.hpp"
+
+#include <memory>
 
 namespace platform::macos {
 
@@ -45,10 +49,36 @@ public:
     std::unique_ptr<Script> create(std::string_view source) override;
 };
 
+// Idleness and the screen lock (MacPresence.mm).
+class MacPresence final : public Presence {
+public:
+    explicit MacPresence(MainLoop& loop);
+    ~MacPresence() override;
+    MacPresence(const MacPresence&) = delete;
+    MacPresence& operator=(const MacPresence&) = delete;
+
+    bool watchIdle(double thresholdSeconds, IdleHandler handler) override;
+    bool watchLock(LockHandler handler) override;
+
+    // From the event tap, on the main run loop.
+    void inputCame();
+    void tapDisabled();
+
+private:
+    void listenForInput(bool listen);
+
+    MainLoop& loop_;
+    std::unique_ptr<IdleClock> idleClock_;
+    CFHolder<CFMachPortRef> tap_;
+    CFHolder<CFRunLoopSourceRef> tapSource_;
+    std::unique_ptr<Timer> keyboardCheck_;
+    LockHandler lockHandler_;
+};
+
 class MacDesktop final : public Desktop {
 public:
     Platform platform() override {
-        return {accessibility_, workspace_, mainLoop_, scripts_, streams_};
+        return {accessibility_, workspace_, mainLoop_, scripts_, streams_, nullptr, &presence_};
     }
 
 private:
@@ -57,6 +87,7 @@ private:
     MacMainLoop mainLoop_;
     MacScriptService scripts_;
     PosixStreams streams_; // write(2) for standard error: no exception on a closed pipe
+    MacPresence presence_{mainLoop_};
 };
 
 } // namespace platform::macos

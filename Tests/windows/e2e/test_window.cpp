@@ -14,6 +14,8 @@
 //                     before the call, for measuring how long a line takes to follow
 //   flood COUNT HWND...  COUNT calls round the windows, as fast as they go; answers "done"
 //   foreground        answers "foreground HWND TITLE" ("foreground 0" when none)
+//   input             the pointer moves by a pixel (SendInput), as a user's hand would;
+//                     answers "moved"
 #include "ProbeCore/WideText.hpp"
 #include "TitleEscapes.hpp"
 
@@ -203,6 +205,13 @@ int controller() {
                 SetForegroundWindow(targets[static_cast<std::size_t>(i) % targets.size()]);
             }
             answer("done");
+        } else if (verb == "input") {
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = 1;
+            input.mi.dy = 1;
+            input.mi.dwFlags = MOUSEEVENTF_MOVE;
+            answer(SendInput(1, &input, sizeof input) == 1 ? "moved" : "failed");
         } else if (verb == "foreground") {
             HWND window = GetForegroundWindow();
             answer(window == nullptr ? "foreground 0"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <stdint.h>
 #include <sys/types.h>
 
 #ifdef __cplusplus
@@ -49,6 +50,47 @@ AXError AXObserverAddNotification(AXObserverRef observer, AXUIElementRef element
 AXError AXObserverRemoveNotification(AXObserverRef observer, AXUIElementRef element,
                                      CFStringRef notification);
 CFRunLoopSourceRef AXObserverGetRunLoopSource(AXObserverRef observer);
+
+// CoreGraphics: input event sources, event taps, the session dictionary.
+typedef int32_t CGEventSourceStateID;
+enum { kCGEventSourceStateCombinedSessionState = 0 };
+typedef uint32_t CGEventType;
+enum {
+    kCGEventLeftMouseDown = 1,
+    kCGEventRightMouseDown = 3,
+    kCGEventMouseMoved = 5,
+    kCGEventLeftMouseDragged = 6,
+    kCGEventRightMouseDragged = 7,
+    kCGEventKeyDown = 10,
+    kCGEventFlagsChanged = 12,
+    kCGEventScrollWheel = 22,
+    kCGEventOtherMouseDown = 25,
+    kCGEventOtherMouseDragged = 27,
+    kCGEventTapDisabledByTimeout = 0xFFFFFFFE,
+    kCGEventTapDisabledByUserInput = 0xFFFFFFFF,
+};
+#define kCGAnyInputEventType ((CGEventType)(~0))
+typedef uint64_t CGEventMask;
+#define CGEventMaskBit(eventType) ((CGEventMask)1 << (eventType))
+typedef uint32_t CGEventTapLocation;
+enum { kCGHIDEventTap = 0, kCGSessionEventTap = 1 };
+typedef uint32_t CGEventTapPlacement;
+enum { kCGHeadInsertEventTap = 0 };
+typedef uint32_t CGEventTapOptions;
+enum { kCGEventTapOptionListenOnly = 1 };
+typedef struct __CGEvent* CGEventRef;
+typedef struct __CGEventTapProxy* CGEventTapProxy;
+typedef CGEventRef (*CGEventTapCallBack)(CGEventTapProxy proxy, CGEventType type, CGEventRef event,
+                                         void* userInfo);
+
+CFTimeInterval CGEventSourceSecondsSinceLastEventType(CGEventSourceStateID source,
+                                                      CGEventType eventType);
+CFMachPortRef CGEventTapCreate(CGEventTapLocation tap, CGEventTapPlacement place,
+                               CGEventTapOptions options, CGEventMask eventsOfInterest,
+                               CGEventTapCallBack callback, void* userInfo);
+void CGEventTapEnable(CFMachPortRef tap, bool enable);
+bool CGPreflightListenEventAccess(void);
+CFDictionaryRef CGSessionCopyCurrentDictionary(void);
 
 #ifdef __cplusplus
 }

@@ -47,6 +47,10 @@ __attribute__((objc_root_class))
               usingBlock:(void (^)(NSNotification* notification))block;
 @end
 
+@interface NSDistributedNotificationCenter : NSNotificationCenter
++ (NSDistributedNotificationCenter*)defaultCenter;
+@end
+
 @interface NSTimer : NSObject
 + (NSTimer*)scheduledTimerWithTimeInterval:(NSTimeInterval)interval
                                    repeats:(BOOL)repeats

@@ -1,0 +1,146 @@
+// Idleness and the screen lock on macOS. Idleness: how long ago the last input event came
+// (CGEventSourceSecondsSinceLastEventType) and one timer for the threshold (IdleClock); while
+// idle only, a listen-only event tap tells the return. Lock: the distributed notifications the
+// screen lock posts, and the session dictionary for the state at the start.
+#if !__has_feature(objc_arc)
+#error "The macOS backend is built with ARC (-fobjc-arc)"
+#endif
+
+#import <ApplicationServices/ApplicationServices.h>
+#import <Foundation/Foundation.h>
+
+#include "CFHolder.hpp"
+#include "MacDesktop.hpp"
+#include "MacText.hpp"
+
+namespace platform::macos {
+namespace {
+
+// Without the permission to listen to keys (Input Monitoring, which the probe never prompts
+// for), the tap sees the pointer only; a return by keyboard alone is then found by looking at
+// the last input's age this often, while idle.
+constexpr double keyboardCheckSeconds = 1.0;
+
+double lastInputAge() {
+    return CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateCombinedSessionState,
+                                                  kCGAnyInputEventType);
+}
+
+CGEventMask pointerEvents() {
+    return CGEventMaskBit(kCGEventMouseMoved) | CGEventMaskBit(kCGEventLeftMouseDown) |
+           CGEventMaskBit(kCGEventRightMouseDown) | CGEventMaskBit(kCGEventOtherMouseDown) |
+           CGEventMaskBit(kCGEventLeftMouseDragged) | CGEventMaskBit(kCGEventRightMouseDragged) |
+           CGEventMaskBit(kCGEventOtherMouseDragged) | CGEventMaskBit(kCGEventScrollWheel);
+}
+
+CGEventRef onEvent(CGEventTapProxy, CGEventType type, CGEventRef event, void* userInfo) {
+    auto* presence = static_cast<MacPresence*>(userInfo);
+    if (type == kCGEventTapDisabledByTimeout || type == kCGEventTapDisabledByUserInput) {
+        presence->tapDisabled();
+    } else {
+        presence->inputCame();
+    }
+    return event; // a listen-only tap passes every event on unchanged
+}
+
+// The session dictionary's "CGSSessionScreenIsLocked" is present and true while the screen is
+// locked (not a documented key; absent means unlocked).
+bool screenLockedNow() {
+    const auto session = CFHolder<CFDictionaryRef>::adopt(CGSessionCopyCurrentDictionary());
+    if (!session) {
+        return false;
+    }
+    const auto key = cfString("CGSSessionScreenIsLocked");
+    const void* value = key ? CFDictionaryGetValue(session.get(), key.get()) : nullptr;
+    return value != nullptr && CFGetTypeID(value) == CFBooleanGetTypeID() &&
+           CFBooleanGetValue(static_cast<CFBooleanRef>(value)) != 0;
+}
+
+} // namespace
+
+MacPresence::MacPresence(MainLoop& loop) : loop_(loop) {}
+
+MacPresence::~MacPresence() { listenForInput(false); }
+
+bool MacPresence::watchIdle(double thresholdSeconds, IdleHandler handler) {
+    idleClock_ =
+        std::make_unique<IdleClock>(loop_, thresholdSeconds, &lastInputAge,
+                                    [this, handler = std::move(handler)](bool idle, double since) {
+                                        listenForInput(idle);
+                                        handler(idle, since);
+                                    });
+    idleClock_->start();
+    return true;
+}
+
+void MacPresence::inputCame() {
+    if (idleClock_) {
+        idleClock_->inputCame();
+    }
+}
+
+void MacPresence::tapDisabled() {
+    if (tap_) {
+        CGEventTapEnable(tap_.get(), true);
+    }
+}
+
+void MacPresence::listenForInput(bool listen) {
+    if (!listen) {
+        if (tapSource_) {
+            CFRunLoopRemoveSource(CFRunLoopGetMain(), tapSource_.get(), kCFRunLoopDefaultMode);
+        }
+        if (tap_) {
+            CFMachPortInvalidate(tap_.get());
+        }
+        tapSource_.reset();
+        tap_.reset();
+        keyboardCheck_.reset();
+        return;
+    }
+    if (tap_ || keyboardCheck_) {
+        return;
+    }
+    const bool keys = CGPreflightListenEventAccess();
+    const CGEventMask events =
+        pointerEvents() |
+        (keys ? CGEventMaskBit(kCGEventKeyDown) | CGEventMaskBit(kCGEventFlagsChanged) : 0);
+    tap_ = CFHolder<CFMachPortRef>::adopt(
+        CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
+                         events, &onEvent, this));
+    if (tap_) {
+        tapSource_ = CFHolder<CFRunLoopSourceRef>::adopt(
+            CFMachPortCreateRunLoopSource(nullptr, tap_.get(), 0));
+        if (tapSource_) {
+            CFRunLoopAddSource(CFRunLoopGetMain(), tapSource_.get(), kCFRunLoopDefaultMode);
+        }
+    }
+    if (!keys || !tapSource_) {
+        keyboardCheck_ = loop_.scheduleRepeatingTimer(keyboardCheckSeconds, [this] {
+            if (lastInputAge() < keyboardCheckSeconds) {
+                inputCame();
+            }
+        });
+    }
+}
+
+bool MacPresence::watchLock(LockHandler handler) {
+    @autoreleasepool {
+        lockHandler_ = std::move(handler);
+        NSDistributedNotificationCenter* center = [NSDistributedNotificationCenter defaultCenter];
+        // The tokens are not kept: the registrations last for the life of the process.
+        for (const bool locked : {true, false}) {
+            NSString* name = locked ? @"com.apple.screenIsLocked" : @"com.apple.screenIsUnlocked";
+            [center addObserverForName:name
+                                object:nil
+                                 queue:[NSOperationQueue mainQueue]
+                            usingBlock:^(NSNotification*) {
+                              lockHandler_(locked);
+                            }];
+        }
+        lockHandler_(screenLockedNow());
+        return true;
+    }
+}
+
+} // namespace platform::macos
