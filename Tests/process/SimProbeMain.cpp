@@ -6,6 +6,7 @@
 //   untrusted          like desktop, without the accessibility permission
 //   hung-script        Safari frontmost, whose tab script never returns (a consent dialog
 //                      nobody answers): the main thread blocks in the first refresh
+//   away               like desktop, with the session locked and no input for ten minutes
 #include "Entry.hpp"
 #include "SimDesktop.hpp"
 #include "StdinWatcher.hpp"
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
         desktop.onRun.push_back([&] { desktop.activate(notes); });
     }
     desktop.trusted = scenario != "untrusted";
+    if (scenario == "away") {
+        desktop.locked = true;
+        desktop.advance(600.0);
+    }
 
     const std::vector<std::string> arguments(argv, argv + argc);
     auto platform = desktop.platform();

@@ -25,4 +25,24 @@ export interface FocusEvent {
   private?: boolean;
 }
 
-export type ProbeEvent = StatusEvent | FocusEvent;
+export interface IdleEvent {
+  /** Version of the line format. */
+  v: 1;
+  type: "idle";
+  /** Milliseconds since 1970-01-01T00:00:00Z. */
+  ts: number;
+  /** Whether no input has come for the threshold (idle lines, only with --idle-after); ts is when input stopped (true) or came back (false). */
+  idle: boolean;
+}
+
+export interface LockEvent {
+  /** Version of the line format. */
+  v: 1;
+  type: "lock";
+  /** Milliseconds since 1970-01-01T00:00:00Z. */
+  ts: number;
+  /** Whether the session is locked (lock lines, only with --idle-after). */
+  locked: boolean;
+}
+
+export type ProbeEvent = StatusEvent | FocusEvent | IdleEvent | LockEvent;

@@ -1,8 +1,8 @@
 /// <reference types="node" />
 import {EventEmitter} from 'node:events';
-import type {FocusEvent, ProbeEvent, StatusEvent} from './events';
+import type {FocusEvent, IdleEvent, LockEvent, ProbeEvent, StatusEvent} from './events';
 
-export type {FocusEvent, ProbeEvent, StatusEvent};
+export type {FocusEvent, IdleEvent, LockEvent, ProbeEvent, StatusEvent};
 
 export const PROTOCOL_VERSION: 1;
 /** This package's version; the probe's protocol version is each event's `v`. */
@@ -28,6 +28,12 @@ export interface ProbeClientOptions {
   stopTimeoutMs?: number;
   /** Events the async iterator holds before it stops reading the probe. Default 64. */
   queueLimit?: number;
+  /**
+   * Also report idleness and the session's lock ('idle' and 'lock' events): idle once no input
+   * has come for this many whole seconds (1 to 86400). Default: neither is reported. The
+   * constructor throws a RangeError for any other value.
+   */
+  idleAfterSeconds?: number;
 }
 
 export interface ProbeExit {
@@ -59,6 +65,8 @@ export class ProbeClient extends EventEmitter implements AsyncIterable<ProbeEven
 
   on(event: 'status', listener: (event: StatusEvent) => void): this;
   on(event: 'focus', listener: (event: FocusEvent) => void): this;
+  on(event: 'idle', listener: (event: IdleEvent) => void): this;
+  on(event: 'lock', listener: (event: LockEvent) => void): this;
   on(event: 'event', listener: (event: ProbeEvent) => void): this;
   on(event: 'lineError', listener: (error: ProbeLineError) => void): this;
   on(event: 'diagnostic', listener: (line: string) => void): this;
@@ -67,6 +75,8 @@ export class ProbeClient extends EventEmitter implements AsyncIterable<ProbeEven
   on(event: 'end', listener: () => void): this;
   once(event: 'status', listener: (event: StatusEvent) => void): this;
   once(event: 'focus', listener: (event: FocusEvent) => void): this;
+  once(event: 'idle', listener: (event: IdleEvent) => void): this;
+  once(event: 'lock', listener: (event: LockEvent) => void): this;
   once(event: 'event', listener: (event: ProbeEvent) => void): this;
   once(event: 'lineError', listener: (error: ProbeLineError) => void): this;
   once(event: 'diagnostic', listener: (line: string) => void): this;

@@ -14,6 +14,23 @@ const DEFAULTS = {
 };
 const RESTART_DEFAULTS = {initialDelayMs: 500, maxDelayMs: 30000};
 
+const LONGEST_IDLE_SECONDS = 86400;
+
+// The probe's arguments: idle and lock lines only when asked for, with a threshold the probe
+// takes (whole seconds, 1 to 86,400); anything else is the host's mistake, said at once.
+function probeArguments(idleAfterSeconds) {
+  const args = ['--exit-on-stdin-eof'];
+  if (idleAfterSeconds === undefined) {
+    return args;
+  }
+  if (!Number.isInteger(idleAfterSeconds) || idleAfterSeconds < 1 ||
+      idleAfterSeconds > LONGEST_IDLE_SECONDS) {
+    throw new RangeError(`idleAfterSeconds must be a whole number of seconds from 1 to ` +
+                         `${LONGEST_IDLE_SECONDS}, not ${JSON.stringify(idleAfterSeconds)}`);
+  }
+  return [...args, `--idle-after=${idleAfterSeconds}`];
+}
+
 function restartPolicy(restart) {
   if (!restart) {
     return null;
@@ -26,6 +43,7 @@ class ProbeClient extends EventEmitter {
   constructor(options = {}) {
     super();
     this.options = {...DEFAULTS, ...options};
+    this.args = probeArguments(options.idleAfterSeconds);
     this.restart = restartPolicy(options.restart);
     this.probePath = null;
     this.child = null;
@@ -51,7 +69,7 @@ class ProbeClient extends EventEmitter {
 
   spawnChild() {
     const started = Date.now();
-    const child = spawn(this.probePath, ['--exit-on-stdin-eof'], {
+    const child = spawn(this.probePath, this.args, {
       env: this.options.env || process.env,
       stdio: ['pipe', 'pipe', 'pipe'],
       windowsHide: true,

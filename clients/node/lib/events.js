@@ -52,6 +52,15 @@ function parseEvent(line) {
     }
     return {v: object.v, type: 'status', ts: object.ts, accessibility: object.accessibility};
   }
+  // Written only when the host asked for them (idleAfterSeconds).
+  for (const [type, key] of [['idle', 'idle'], ['lock', 'locked']]) {
+    if (object.type === type) {
+      if (!isFlag(object[key])) {
+        throw new ProbeLineError(`a ${type} line without a boolean "${key}" was skipped`, line);
+      }
+      return {v: object.v, type, ts: object.ts, [key]: object[key]};
+    }
+  }
   if (object.type !== 'focus') {
     throw new ProbeLineError(`a line of unknown type ${JSON.stringify(object.type)} was skipped`,
                              line);

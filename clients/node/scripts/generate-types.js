@@ -1,6 +1,6 @@
 'use strict';
-// Writes events.d.ts from docs/event-line.schema.json: the status and focus events with the
-// keys the schema allows each kind, and the types it gives them. `npm run generate-types`;
+// Writes events.d.ts from docs/event-line.schema.json: one event type per kind of line, with
+// the keys the schema allows that kind, and the types it gives them. `npm run generate-types`;
 // a test checks that the committed file is what this writes.
 const fs = require('node:fs');
 const path = require('node:path');
@@ -20,7 +20,8 @@ function typeOf(property) {
   return property.type;
 }
 
-// The schema's rules for a kind: which keys it must have and which it must not.
+// The schema's rules for a kind: which keys it must have, and which it may: all but those it
+// forbids, or only those its propertyNames name.
 function ruleFor(schema, kind) {
   const rule = schema.allOf.find((entry) => entry.if.properties.type?.const === kind).then;
   const forbidden = new Set();
@@ -30,19 +31,29 @@ function ruleFor(schema, kind) {
       forbidden.add(key);
     }
   }
-  return {required: new Set(rule.required || []), forbidden};
+  const only = rule.propertyNames ? new Set(rule.propertyNames.enum) : null;
+  const allowed = (key) => !forbidden.has(key) && (only === null || only.has(key));
+  return {required: new Set(rule.required || []), allowed};
 }
+
+// Each kind of line and the name of its event type, in the order of the schema's enum.
+const KINDS = {status: 'StatusEvent', focus: 'FocusEvent', idle: 'IdleEvent', lock: 'LockEvent'};
 
 function generate(schema) {
   const out = [
     '// Generated from docs/event-line.schema.json by scripts/generate-types.js; do not edit.',
     '',
   ];
-  for (const [kind, name] of [['status', 'StatusEvent'], ['focus', 'FocusEvent']]) {
-    const {required, forbidden} = ruleFor(schema, kind);
+  const kinds = schema.properties.type.enum;
+  for (const kind of kinds) {
+    const name = KINDS[kind];
+    if (!name) {
+      throw new Error(`the schema names a kind this generator has no type name for: ${kind}`);
+    }
+    const {required, allowed} = ruleFor(schema, kind);
     out.push(`export interface ${name} {`);
     for (const [key, property] of Object.entries(schema.properties)) {
-      if (forbidden.has(key)) {
+      if (!allowed(key)) {
         continue;
       }
       const type = key === 'type' ? JSON.stringify(kind) : typeOf(property);
@@ -54,7 +65,7 @@ function generate(schema) {
     }
     out.push('}', '');
   }
-  out.push('export type ProbeEvent = StatusEvent | FocusEvent;', '');
+  out.push(`export type ProbeEvent = ${kinds.map((kind) => KINDS[kind]).join(' | ')};`, '');
   return out.join('\n');
 }
 

@@ -18,6 +18,10 @@ test('status and focus lines become typed events; unknown keys are left out', ()
     pid: 42, title: 'Grüße', private: false,
   });
   assert.deepEqual(parseEvent('{"ts":1,"type":"focus","v":1}'), {v: 1, type: 'focus', ts: 1});
+  assert.deepEqual(parseEvent('{"idle":true,"pid":3,"ts":9,"type":"idle","v":1}'),
+                   {v: 1, type: 'idle', ts: 9, idle: true});
+  assert.deepEqual(parseEvent('{"locked":false,"ts":9,"type":"lock","v":1}'),
+                   {v: 1, type: 'lock', ts: 9, locked: false});
 });
 
 test('unusable lines throw ProbeLineError', () => {
@@ -29,6 +33,9 @@ test('unusable lines throw ProbeLineError', () => {
     ['unknown type', '{"ts":1,"type":"blur","v":1}'],
     ['fractional ts', '{"ts":1.5,"type":"focus","v":1}'],
     ['status without accessibility', '{"ts":1,"type":"status","v":1}'],
+    ['idle without its flag', '{"ts":1,"type":"idle","v":1}'],
+    ['lock with a text flag', '{"locked":"yes","ts":1,"type":"lock","v":1}'],
+    ['lock with the idle key', '{"idle":true,"ts":1,"type":"lock","v":1}'],
     ['pid beyond 32 bits', '{"pid":2147483648,"ts":1,"type":"focus","v":1}'],
     ['title of the wrong type', '{"title":null,"ts":1,"type":"focus","v":1}'],
   ];
@@ -41,8 +48,8 @@ test('every key of the schema is read with the type the schema gives it', () => 
   const samples = {string: 'text', boolean: true, integer: 7};
   const wrong = {string: 7, boolean: 'yes', integer: 'seven'};
   for (const [key, property] of Object.entries(schema.properties)) {
-    if (['v', 'type', 'ts', 'accessibility'].includes(key)) {
-      continue; // the frame and the status key, covered above
+    if (['v', 'type', 'ts', 'accessibility', 'idle', 'locked'].includes(key)) {
+      continue; // the frame and the keys of the other kinds, covered above
     }
     const good = {ts: 1, type: 'focus', v: 1, [key]: samples[property.type]};
     assert.equal(parseEvent(JSON.stringify(good))[key], samples[property.type], key);

@@ -42,6 +42,36 @@ test('the emitter tells status, focus, every event, and the end', async () => {
   assert.deepEqual(focus, ['Terminal', 'Notizen']);
 });
 
+test('idleAfterSeconds asks for idle and lock events, typed and emitted', async () => {
+  const client = new ProbeClient({probePath: SIM_PROBE, env: env('away'), idleAfterSeconds: 60});
+  const idle = next(client, 'idle');
+  const lock = next(client, 'lock');
+  client.start();
+  // Away for ten minutes: idle since the last input, and locked.
+  const away = await idle;
+  assert.equal(away.idle, true);
+  assert.equal(away.ts, 1718000000000);
+  assert.deepEqual(await lock, {v: 1, type: 'lock', ts: 1718000600000, locked: true});
+  await client.stop();
+
+  const plain = new ProbeClient({probePath: SIM_PROBE, env: env('away')});
+  const types = new Set();
+  plain.on('event', (event) => types.add(event.type));
+  const notes = next(plain, 'focus', (event) => event.app === 'Notizen');
+  plain.start();
+  await notes;
+  await plain.stop();
+  assert.deepEqual([...types].sort(), ['focus', 'status']);
+});
+
+test('an idleAfterSeconds the probe would not take is refused at once', () => {
+  for (const value of [0, 86401, 1.5, '60', NaN, null]) {
+    assert.throws(() => new ProbeClient({probePath: SIM_PROBE, idleAfterSeconds: value}),
+                  RangeError, String(value));
+  }
+  assert.doesNotThrow(() => new ProbeClient({probePath: SIM_PROBE, idleAfterSeconds: 86400}));
+});
+
 test('a killed probe is an exit event, and restarts with growing delays', async () => {
   const client = new ProbeClient(
       {probePath: SIM_PROBE, env: env('empty'), restart: {initialDelayMs: 50, maxDelayMs: 5000}});

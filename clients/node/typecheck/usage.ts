@@ -3,7 +3,18 @@
 import {ProbeClient, once, parseEvent, type FocusEvent, type ProbeEvent} from '..';
 
 async function host(): Promise<void> {
-  const client = new ProbeClient({probePath: '/opt/orvel-probe', restart: {initialDelayMs: 100}});
+  const client = new ProbeClient(
+      {probePath: '/opt/orvel-probe', restart: {initialDelayMs: 100}, idleAfterSeconds: 300});
+  client.on('idle', (event) => {
+    const away: boolean = event.idle;
+    void away;
+  });
+  client.on('lock', (event) => {
+    const locked: boolean = event.locked;
+    // @ts-expect-error: a lock event has no idle key
+    void event.idle;
+    void locked;
+  });
   client.on('focus', (event: FocusEvent) => {
     const title: string | undefined = event.title;
     const pid: number | undefined = event.pid;

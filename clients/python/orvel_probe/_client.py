@@ -55,6 +55,22 @@ def _log_line_error(error: ProbeLineError) -> None:
     _log.warning("orvel-probe: %s", error)
 
 
+LONGEST_IDLE_SECONDS = 86400
+
+
+def _probe_arguments(idle_after: Optional[int]) -> List[str]:
+    """The probe's arguments: idle and lock lines only when asked for, with a threshold the
+    probe takes (whole seconds, 1 to 86,400); anything else is the host's mistake, said at
+    once."""
+    if idle_after is None:
+        return ["--exit-on-stdin-eof"]
+    if isinstance(idle_after, bool) or not isinstance(idle_after, int) or \
+            not 1 <= idle_after <= LONGEST_IDLE_SECONDS:
+        raise ValueError(f"idle_after must be whole seconds from 1 to {LONGEST_IDLE_SECONDS}, "
+                         f"not {idle_after!r}")
+    return ["--exit-on-stdin-eof", f"--idle-after={idle_after}"]
+
+
 class _Lifecycle:
     """What the blocking and the asyncio client share: options, line splitting, restarts."""
 
@@ -62,7 +78,9 @@ class _Lifecycle:
                  restart: Union[bool, Restart], max_line_bytes: int, stop_timeout: float,
                  on_line_error: Optional[Callable[[ProbeLineError], None]],
                  on_exit: Optional[Callable[[ProbeExit], None]],
-                 on_diagnostic: Optional[Callable[[str], None]]) -> None:
+                 on_diagnostic: Optional[Callable[[str], None]],
+                 idle_after: Optional[int]) -> None:
+        self.arguments = _probe_arguments(idle_after)
         self.probe = find_probe(probe_path, env)
         self.env = dict(os.environ if env is None else env)
         self.restart = Restart() if restart is True else (restart or None)
@@ -119,10 +137,13 @@ class _Client:
                  max_line_bytes: int = MAX_LINE_BYTES, stop_timeout: float = 2.0,
                  on_line_error: Optional[Callable[[ProbeLineError], None]] = None,
                  on_exit: Optional[Callable[[ProbeExit], None]] = None,
-                 on_diagnostic: Optional[Callable[[str], None]] = None) -> None:
-        """Finds the probe (ProbeNotFoundError when there is none); start() starts it."""
+                 on_diagnostic: Optional[Callable[[str], None]] = None,
+                 idle_after: Optional[int] = None) -> None:
+        """Finds the probe (ProbeNotFoundError when there is none); start() starts it. With
+        idle_after (whole seconds, 1 to 86400; ValueError otherwise) the probe also reports
+        IdleEvent and LockEvent."""
         self._life = _Lifecycle(probe_path, env, restart, max_line_bytes, stop_timeout,
-                                on_line_error, on_exit, on_diagnostic)
+                                on_line_error, on_exit, on_diagnostic, idle_after)
         self._prepare()
 
     def _prepare(self) -> None:
@@ -157,7 +178,7 @@ class Probe(_Client):
 
     def _spawn(self) -> None:
         life = self._life
-        process = subprocess.Popen([life.probe, "--exit-on-stdin-eof"], env=life.env,
+        process = subprocess.Popen([life.probe, *life.arguments], env=life.env,
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE if life.on_diagnostic else None)
         life.started_at = time.monotonic()
@@ -247,7 +268,7 @@ class AsyncProbe(_Client):
         life = self._life
         self._woken = self._woken or asyncio.Event()
         self._process = await asyncio.create_subprocess_exec(
-            life.probe, "--exit-on-stdin-eof", env=life.env, stdin=subprocess.PIPE,
+            life.probe, *life.arguments, env=life.env, stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE if life.on_diagnostic else None)
         life.started_at = time.monotonic()
         life.splitter = life.new_splitter()

@@ -37,7 +37,26 @@ class FocusEvent:
     type: str = "focus"
 
 
-ProbeEvent = Union[StatusEvent, FocusEvent]
+@dataclass(frozen=True)
+class IdleEvent:
+    """Whether no input has come for the threshold (only with idle_after); ts is when input
+    stopped (idle) or came back."""
+    v: int
+    ts: int
+    idle: bool
+    type: str = "idle"
+
+
+@dataclass(frozen=True)
+class LockEvent:
+    """Whether the session is locked (only with idle_after)."""
+    v: int
+    ts: int
+    locked: bool
+    type: str = "lock"
+
+
+ProbeEvent = Union[StatusEvent, FocusEvent, IdleEvent, LockEvent]
 
 
 def _is_text(value: Any) -> bool:
@@ -87,6 +106,14 @@ def parse_event(line: str) -> ProbeEvent:
             raise ProbeLineError('a status line without a boolean "accessibility" was skipped',
                                  line)
         return StatusEvent(v=version, ts=ts, accessibility=data["accessibility"])
+    if kind == "idle":
+        if not _is_flag(data.get("idle")):
+            raise ProbeLineError('an idle line without a boolean "idle" was skipped', line)
+        return IdleEvent(v=version, ts=ts, idle=data["idle"])
+    if kind == "lock":
+        if not _is_flag(data.get("locked")):
+            raise ProbeLineError('a lock line without a boolean "locked" was skipped', line)
+        return LockEvent(v=version, ts=ts, locked=data["locked"])
     if kind != "focus":
         raise ProbeLineError(f"a line of unknown type {json.dumps(kind)} was skipped", line)
     values: Dict[str, Any] = {}

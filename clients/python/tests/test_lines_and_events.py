@@ -4,7 +4,8 @@ import os
 
 import pytest
 
-from orvel_probe import FocusEvent, ProbeLineError, StatusEvent, parse_event
+from orvel_probe import (FocusEvent, IdleEvent, LockEvent, ProbeLineError, StatusEvent,
+                         parse_event)
 from orvel_probe._events import FOCUS_KEYS
 from orvel_probe._lines import LineSplitter
 from conftest import REPOSITORY
@@ -52,6 +53,10 @@ def test_lines_become_typed_events_and_unknown_keys_are_left_out():
     assert parse_event(line) == FocusEvent(
         v=1, ts=1718000000000, bundle_id="org.mozilla.firefox", app="Firefox", pid=42,
         title="Grüße", url="file:///a", page_title="P", private=False)
+    assert parse_event('{"idle":true,"pid":3,"ts":9,"type":"idle","v":1}') == \
+        IdleEvent(v=1, ts=9, idle=True)
+    assert parse_event('{"locked":false,"ts":9,"type":"lock","v":1}') == \
+        LockEvent(v=1, ts=9, locked=False)
 
 
 @pytest.mark.parametrize("line", [
@@ -60,6 +65,8 @@ def test_lines_become_typed_events_and_unknown_keys_are_left_out():
     '{"ts":1,"type":"blur","v":1}', '{"ts":1.5,"type":"focus","v":1}',
     '{"ts":1,"type":"status","v":1}', '{"pid":2147483648,"ts":1,"type":"focus","v":1}',
     '{"pid":true,"ts":1,"type":"focus","v":1}', '{"title":null,"ts":1,"type":"focus","v":1}',
+    '{"ts":1,"type":"idle","v":1}', '{"locked":"yes","ts":1,"type":"lock","v":1}',
+    '{"idle":true,"ts":1,"type":"lock","v":1}',
 ])
 def test_unusable_lines_raise(line):
     with pytest.raises(ProbeLineError):
@@ -69,7 +76,7 @@ def test_unusable_lines_raise(line):
 def test_the_focus_event_has_every_key_of_the_schema_with_its_type():
     with open(os.path.join(REPOSITORY, "docs", "event-line.schema.json")) as handle:
         schema = json.load(handle)
-    frame = {"v", "type", "ts", "accessibility"}
+    frame = {"v", "type", "ts", "accessibility", "idle", "locked"}  # and the other kinds' keys
     assert set(FOCUS_KEYS) == set(schema["properties"]) - frame
     fields = {field.name for field in dataclasses.fields(FocusEvent)}
     good = {"string": "text", "boolean": True, "integer": 7}

@@ -8,8 +8,8 @@ import time
 
 import pytest
 
-from orvel_probe import (AsyncProbe, FocusEvent, Probe, ProbeError, Restart, StatusEvent,
-                         async_once, once)
+from orvel_probe import (AsyncProbe, FocusEvent, IdleEvent, LockEvent, Probe, ProbeError,
+                         Restart, StatusEvent, async_once, once)
 
 FLOOD = 'while :; do echo \'{"app":"Flood","pid":1,"ts":1,"type":"focus","v":1}\'; done\n'
 DEAF = ('echo \'{"accessibility":true,"ts":1,"type":"status","v":1}\'\n'
@@ -28,6 +28,32 @@ def test_iteration_gives_typed_events_in_order_and_stop_ends_with_status_0(sim_p
     assert [(e.app, e.pid, e.title) for e in seen[1:]] == \
         [("Terminal", 100, "~ — zsh"), ("Notizen", 200, "Einkauf")]
     assert exit.returncode == 0 and not exit.restarting
+
+
+def test_idle_after_asks_for_idle_and_lock_events(sim_probe, scenario):
+    # Away for ten minutes: idle since the last input, and locked.
+    with Probe(sim_probe, env=scenario("away"), idle_after=60) as probe:
+        seen = []
+        for event in probe:
+            seen.append(event)
+            if isinstance(event, LockEvent):
+                break
+    assert [type(e) for e in seen] == [StatusEvent, FocusEvent, IdleEvent, LockEvent]
+    assert seen[2] == IdleEvent(v=1, ts=1718000000000, idle=True)
+    assert seen[3] == LockEvent(v=1, ts=1718000600000, locked=True)
+    with Probe(sim_probe, env=scenario("away")) as probe:
+        kinds = set()
+        for event in probe:
+            kinds.add(event.type)
+            if isinstance(event, FocusEvent) and event.app == "Notizen":
+                break
+    assert kinds == {"status", "focus"}
+
+
+@pytest.mark.parametrize("value", [0, 86401, 1.5, "60", True])
+def test_an_idle_after_the_probe_would_not_take_is_refused_at_once(sim_probe, value):
+    with pytest.raises(ValueError):
+        Probe(sim_probe, idle_after=value)
 
 
 def test_stop_from_another_thread_ends_the_iteration(sim_probe, scenario):
