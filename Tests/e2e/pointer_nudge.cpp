@@ -32,6 +32,8 @@ int main() {
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &listener, &found);
     if (wl_display_roundtrip(display) < 0 || found.name == 0) {
+        wl_registry_destroy(registry);
+        wl_display_disconnect(display);
         return 1;
     }
     auto* input = static_cast<org_kde_kwin_fake_input*>(
@@ -39,6 +41,8 @@ int main() {
     org_kde_kwin_fake_input_authenticate(input, "orvel-probe tests", "user input");
     org_kde_kwin_fake_input_pointer_motion(input, wl_fixed_from_int(1), wl_fixed_from_int(1));
     const bool taken = wl_display_roundtrip(display) >= 0;
+    wl_proxy_destroy(reinterpret_cast<wl_proxy*>(input)); // the protocol has no destructor
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return taken ? 0 : 1;
 }
