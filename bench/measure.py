@@ -3,6 +3,7 @@ import json
 import os
 import subprocess
 import tempfile
+import threading
 import time
 
 
@@ -34,19 +35,24 @@ def cpu_seconds(pid, seconds):
     return (used() - before) / os.sysconf("SC_CLK_TCK")
 
 
-def idle_cost(argv, env, seconds):
-    """CPU seconds and system calls of a running process over an idle period."""
-    probe = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL)
-    time.sleep(1.0)
+def traced_cost(pid, seconds, meanwhile=None):
+    """CPU seconds and system calls (strace -c -f) of a running process over the next seconds;
+    meanwhile, if given, runs on a thread of its own until they are over (it gets an Event that
+    is set then)."""
     trace = tempfile.mktemp()
-    tracer = subprocess.Popen(["strace", "-c", "-f", "-o", trace, "-p", str(probe.pid)],
+    tracer = subprocess.Popen(["strace", "-c", "-f", "-o", trace, "-p", str(pid)],
                               stderr=subprocess.DEVNULL)
     time.sleep(0.5)
-    cpu = cpu_seconds(probe.pid, seconds)
+    over = threading.Event()
+    helper = threading.Thread(target=meanwhile, args=(over,)) if meanwhile else None
+    if helper:
+        helper.start()
+    cpu = cpu_seconds(pid, seconds)
+    over.set()
+    if helper:
+        helper.join()
     tracer.send_signal(2)
     tracer.wait()
-    probe.kill()
-    probe.wait()
     calls = 0
     for line in open(trace):
         parts = line.split()
@@ -54,3 +60,13 @@ def idle_cost(argv, env, seconds):
             calls = int(parts[3]) if len(parts) >= 5 else int(parts[2])
     os.unlink(trace)
     return cpu, calls
+
+
+def idle_cost(argv, env, seconds):
+    """CPU seconds and system calls of a running process over an idle period."""
+    probe = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL)
+    time.sleep(1.0)
+    cost = traced_cost(probe.pid, seconds)
+    probe.kill()
+    probe.wait()
+    return cost

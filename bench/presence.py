@@ -10,13 +10,13 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "Tests/e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktops  # noqa: E402
+import measure  # noqa: E402
 from lines import Lines  # noqa: E402
 
 THRESHOLD = 10
@@ -32,39 +32,14 @@ def traced(session, probe, flags, seconds, inputs):
     children = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout
     if children.split():
         pid = int(children.split()[0])
-    trace = tempfile.mktemp()
-    tracer = subprocess.Popen(["strace", "-c", "-f", "-o", trace, "-p", str(pid)],
-                              stderr=subprocess.DEVNULL)
-    time.sleep(0.5)
-    stop = threading.Event()
 
-    def move():
-        while not stop.wait(0.5):
+    def move(over):
+        while not over.wait(0.5):
             session.user_input()
-    mover = threading.Thread(target=move)
-    if inputs:
-        mover.start()
-
-    def used():
-        fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])
-    before = used()
-    time.sleep(seconds)
-    cpu = (used() - before) / os.sysconf("SC_CLK_TCK")
-    stop.set()
-    if inputs:
-        mover.join()
-    tracer.send_signal(2)
-    tracer.wait()
+    cost = measure.traced_cost(pid, seconds, move if inputs else None)
     process.kill()
     process.wait()
-    calls = 0
-    for line in open(trace):
-        parts = line.split()
-        if parts and parts[-1] == "total":
-            calls = int(parts[3]) if len(parts) >= 5 else int(parts[2])
-    os.unlink(trace)
-    return cpu, calls
+    return cost
 
 
 def switch_latency(session, probe, flags, switches=20):

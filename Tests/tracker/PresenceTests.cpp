@@ -104,11 +104,14 @@ TEST_F(PresenceTest, NoTimerRunsWhileIdleAndOneWhileActive) {
     desktop.advance(200.0);
     ASSERT_TRUE(desktop.nextTimerIn().has_value());
     EXPECT_NEAR(*desktop.nextTimerIn(), 100.0, 0.01);
+    EXPECT_FALSE(desktop.listeningForReturn);
     desktop.advance(100.0);
     EXPECT_EQ(lastEvent().idle, true);
     EXPECT_EQ(lastEvent().ts, startMs + 100'000);
     EXPECT_FALSE(desktop.nextTimerIn().has_value());
+    EXPECT_TRUE(desktop.listeningForReturn);
     desktop.input();
+    EXPECT_FALSE(desktop.listeningForReturn);
     EXPECT_EQ(lastEvent().idle, false);
     EXPECT_EQ(lastEvent().ts, startMs + 400'000);
     ASSERT_TRUE(desktop.nextTimerIn().has_value());

@@ -12,14 +12,22 @@ constexpr double earlyTolerance = 0.002;
 } // namespace
 
 IdleClock::IdleClock(MainLoop& loop, double thresholdSeconds,
-                     std::function<double()> secondsSinceInput, Presence::IdleHandler handler)
+                     std::function<double()> secondsSinceInput, Presence::IdleHandler handler,
+                     std::function<void(bool listen)> listenForReturn)
     : loop_(loop), threshold_(thresholdSeconds), secondsSinceInput_(std::move(secondsSinceInput)),
-      handler_(std::move(handler)) {}
+      handler_(std::move(handler)), listenForReturn_(std::move(listenForReturn)) {}
+
+void IdleClock::tell(bool idle, double since) {
+    if (listenForReturn_) {
+        listenForReturn_(idle);
+    }
+    handler_(idle, since);
+}
 
 void IdleClock::start() {
     const double age = std::max(0.0, secondsSinceInput_());
     idle_ = age + earlyTolerance >= threshold_;
-    handler_(idle_, loop_.now() - (idle_ ? age : 0.0));
+    tell(idle_, loop_.now() - (idle_ ? age : 0.0));
     if (!idle_) {
         armFor(threshold_ - age);
     }
@@ -30,7 +38,7 @@ void IdleClock::inputCame() {
         return; // the timer armed while active finds the new input itself
     }
     idle_ = false;
-    handler_(false, loop_.now());
+    tell(false, loop_.now());
     armFor(threshold_ - std::max(0.0, secondsSinceInput_()));
 }
 
@@ -42,7 +50,7 @@ void IdleClock::check() {
         return;
     }
     idle_ = true;
-    handler_(true, loop_.now() - age);
+    tell(true, loop_.now() - age);
 }
 
 void IdleClock::armFor(double seconds) {

@@ -13,8 +13,11 @@ namespace platform {
 class IdleClock {
 public:
     // secondsSinceInput: how long ago the last input came, read from the desktop.
+    // listenForReturn, when given, is told before each change whether the desktop's return
+    // event is wanted now (while idle) or not (while active, when the timer finds input).
     IdleClock(MainLoop& loop, double thresholdSeconds, std::function<double()> secondsSinceInput,
-              Presence::IdleHandler handler);
+              Presence::IdleHandler handler,
+              std::function<void(bool listen)> listenForReturn = nullptr);
 
     // Tells the state at the start and arms the timer.
     void start();
@@ -25,11 +28,13 @@ public:
 private:
     void check();
     void armFor(double seconds);
+    void tell(bool idle, double since);
 
     MainLoop& loop_;
     double threshold_;
     std::function<double()> secondsSinceInput_;
     Presence::IdleHandler handler_;
+    std::function<void(bool listen)> listenForReturn_;
     std::unique_ptr<Timer> timer_;
     bool idle_ = false;
 };

@@ -64,11 +64,8 @@ MacPresence::~MacPresence() { listenForInput(false); }
 
 bool MacPresence::watchIdle(double thresholdSeconds, IdleHandler handler) {
     idleClock_ =
-        std::make_unique<IdleClock>(loop_, thresholdSeconds, &lastInputAge,
-                                    [this, handler = std::move(handler)](bool idle, double since) {
-                                        listenForInput(idle);
-                                        handler(idle, since);
-                                    });
+        std::make_unique<IdleClock>(loop_, thresholdSeconds, &lastInputAge, std::move(handler),
+                                    [this](bool listen) { listenForInput(listen); });
     idleClock_->start();
     return true;
 }

@@ -474,7 +474,8 @@ bool SimDesktop::watchIdle(double thresholdSeconds, IdleHandler handler) {
         return false;
     }
     idleClock_ = std::make_unique<platform::IdleClock>(
-        *this, thresholdSeconds, [this] { return now_ - lastInput_; }, std::move(handler));
+        *this, thresholdSeconds, [this] { return now_ - lastInput_; }, std::move(handler),
+        [this](bool listen) { listeningForReturn = listen; });
     idleClock_->start();
     return true;
 }

@@ -119,6 +119,8 @@ public:
     std::optional<bool> locked = false;
     // Input from the user now.
     void input();
+    // Whether the desktop's return event is asked for (as Windows' raw input): only while idle.
+    bool listeningForReturn = false;
     // Locks or unlocks the session and tells the watcher; absent: the lock's service turned
     // out not to answer.
     void setLocked(std::optional<bool> value);

@@ -1,5 +1,6 @@
 #include "IdleNotification.hpp"
 
+#include "DisplayEvents.hpp"
 #include "ext-idle-notify-v1-client.h"
 #include "kde-idle-client.h"
 #include "posix/PollLoop.hpp"
@@ -211,33 +212,13 @@ bool IdleNotification::pump() {
         return false;
     }
     wl_display* display = connection_->display;
-    int handled = wl_display_dispatch_pending(display);
-    bool lost = handled < 0;
-    if (!lost && wl_display_prepare_read(display) == 0) {
-        (void)wl_display_flush(display);
-        pollfd readable{wl_display_get_fd(display), POLLIN, 0};
-        int ready = 0;
-        do {
-            ready = ::poll(&readable, 1, 0);
-        } while (ready < 0 && errno == EINTR);
-        if (ready > 0) {
-            lost = wl_display_read_events(display) < 0 ||
-                   (readable.revents & (POLLHUP | POLLERR)) != 0;
-        } else {
-            wl_display_cancel_read(display);
-        }
-        if (!lost) {
-            const int more = wl_display_dispatch_pending(display);
-            lost = more < 0;
-            handled += std::max(more, 0);
-        }
-    }
-    if (lost || wl_display_get_error(display) != 0) {
+    const std::optional<int> handled = dispatchWithoutWaiting(display);
+    if (!handled) {
         lost_ = true;
         loop_.forgetDescriptor(wl_display_get_fd(display));
         return false;
     }
-    return handled > 0;
+    return *handled > 0;
 }
 
 } // namespace platform::wayland
