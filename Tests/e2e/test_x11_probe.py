@@ -455,6 +455,35 @@ class BackendChoice(Desktop):
     """ORVEL_BACKEND forces a desktop by name; anything that cannot start falls back to the
     headless desktop with one line on standard error."""
 
+    def empty_compositor(self):
+        """An environment with a Wayland compositor that offers nothing but the core."""
+        runtime = tempfile.mkdtemp(prefix="orvel-wayland-")
+        compositor = subprocess.Popen([EMPTY_COMPOSITOR],
+                                      env=dict(self.env, XDG_RUNTIME_DIR=runtime),
+                                      stdout=subprocess.PIPE, text=True)
+        self.addCleanup(compositor.stdout.close)
+        self.addCleanup(compositor.wait)
+        self.addCleanup(compositor.kill)
+        return dict(self.env, XDG_RUNTIME_DIR=runtime,
+                    WAYLAND_DISPLAY=compositor.stdout.readline().strip())
+
+    @unittest.skipIf(EMPTY_COMPOSITOR == "none", "built without the Wayland desktops")
+    def test_xwayland_idle_counter_is_not_taken_for_the_users(self):
+        # XWayland's idle counter sees only the input that reaches X windows: beside a
+        # compositor without an idle protocol the probe says it cannot tell, and is never idle.
+        env = self.empty_compositor()
+        process = subprocess.Popen([PROBE, "--exit-on-stdin-eof", "--idle-after=1"], env=env,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        written = Lines(process).quiet_for(2.5)
+        process.stdin.close()
+        self.assertEqual(process.wait(timeout=5), 0)
+        errors = process.stderr.read().decode()
+        process.stdout.close()
+        process.stderr.close()
+        self.assertEqual([e for e in written if e["type"] == "idle"], [])
+        self.assertIn("Leerlauf kann auf diesem Desktop nicht erkannt werden", errors)
+
     def test_forced_and_fallback_desktops(self):
         alpha = self.client("Alpha")
         alpha.window(1, "Chosen")
@@ -478,15 +507,7 @@ class BackendChoice(Desktop):
              "orvel-probe: keine Verbindung zum X-Server\n"),
         ]
         if EMPTY_COMPOSITOR != "none":
-            runtime = tempfile.mkdtemp(prefix="orvel-wayland-")
-            compositor = subprocess.Popen([EMPTY_COMPOSITOR],
-                                          env=dict(self.env, XDG_RUNTIME_DIR=runtime),
-                                          stdout=subprocess.PIPE, text=True)
-            self.addCleanup(compositor.stdout.close)
-            self.addCleanup(compositor.wait)
-            self.addCleanup(compositor.kill)
-            wayland = dict(self.env, XDG_RUNTIME_DIR=runtime,
-                           WAYLAND_DISPLAY=compositor.stdout.readline().strip())
+            wayland = self.empty_compositor()
             cases += [
                 ("x11 beside a compositor without the toplevel protocol", wayland, True,
                  "orvel-probe: Wayland-Sitzung: nur X11-Fenster (XWayland) sind sichtbar, "
