@@ -809,6 +809,8 @@ def start(desktop, script, client):
         return KWinSession(script, client)
     if desktop == "gnome":
         return GnomeSession(script, client)
+    if desktop == "gnome-without-extension":
+        return GnomeSession(script, client, "--without-extension")
     if desktop == "wine":
         return WineSession(script, client)
     return SwaySession(script, client, desktop)

@@ -1,20 +1,32 @@
 // Idleness on GNOME, from Mutter's idle monitor on the session bus (org.gnome.Mutter.IdleMonitor,
 // which GNOME Shell's own connection serves): one idle watch at the threshold, which fires each
 // time the user has been idle that long, and while idle one user-active watch, which fires once
-// at the next input. Every call goes to the Shell's unique name, checked by the reporting source.
+// at the next input. Every call goes to the Shell's unique name, checked to be gnome-shell's.
 #pragma once
 
 #include "Platform.hpp"
 #include "SessionBus.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
-namespace platform::gnome {
+namespace platform {
+class PollLoop;
+}
+
+namespace platform::dbus {
 
 class MutterIdleMonitor {
 public:
-    MutterIdleMonitor(dbus::SessionBus& bus, MainLoop& loop, double thresholdSeconds,
+    // For a desktop that reaches GNOME Shell by no other way (the probe's extension missing): a
+    // session bus connection of its own, used only when the idle monitor's owner is gnome-shell
+    // itself. Null otherwise. The result owns the connection and the monitor.
+    static std::shared_ptr<void> onOwnBus(PollLoop& loop, double thresholdSeconds,
+                                          Presence::IdleHandler handler);
+
+    MutterIdleMonitor(SessionBus& bus, MainLoop& loop, double thresholdSeconds,
                       Presence::IdleHandler handler);
     // Adds the watches at the Shell; again after the Shell restarted (the watches went with it).
     void start(const std::string& shell);
@@ -24,7 +36,7 @@ private:
     void watchForInput();
     void tell(bool idle, double since);
 
-    dbus::SessionBus& bus_;
+    SessionBus& bus_;
     MainLoop& loop_;
     double threshold_;
     Presence::IdleHandler handler_;
@@ -35,4 +47,4 @@ private:
     bool watching_ = false; // the signal rule is in place
 };
 
-} // namespace platform::gnome
+} // namespace platform::dbus

@@ -1,6 +1,9 @@
 #include "MutterIdleMonitor.hpp"
 
-namespace platform::gnome {
+#include "ProcessProgram.hpp"
+#include "posix/PollLoop.hpp"
+
+namespace platform::dbus {
 namespace {
 
 constexpr const char* monitorPath = "/org/gnome/Mutter/IdleMonitor/Core";
@@ -8,7 +11,40 @@ constexpr const char* monitorInterface = "org.gnome.Mutter.IdleMonitor";
 
 } // namespace
 
-MutterIdleMonitor::MutterIdleMonitor(dbus::SessionBus& bus, MainLoop& loop, double thresholdSeconds,
+std::shared_ptr<void> MutterIdleMonitor::onOwnBus(PollLoop& loop, double thresholdSeconds,
+                                                  Presence::IdleHandler handler) {
+    struct Watch {
+        std::unique_ptr<SessionBus> bus;
+        std::unique_ptr<MutterIdleMonitor> monitor;
+    };
+    auto watch = std::make_shared<Watch>();
+    watch->bus = SessionBus::open();
+    if (!watch->bus) {
+        return nullptr;
+    }
+    const auto owner = watch->bus->nameOwner("org.gnome.Mutter.IdleMonitor");
+    const auto pid = owner ? watch->bus->processOf(*owner) : std::nullopt;
+    const auto program = pid ? freedesktop::programOf(*pid) : std::nullopt;
+    if (!program || *program != "gnome-shell") {
+        return nullptr;
+    }
+    watch->monitor = std::make_unique<MutterIdleMonitor>(*watch->bus, loop, thresholdSeconds,
+                                                         std::move(handler));
+    watch->monitor->start(*owner);
+    SessionBus* bus = watch->bus.get();
+    // The loop outlives the watch only if the process ends first: the desktop owns both.
+    loop.addSource(bus->fd(), [bus, &loop] {
+        const bool busy = bus->process();
+        if (bus->lost()) {
+            loop.forgetDescriptor(bus->fd());
+            return false;
+        }
+        return busy;
+    });
+    return watch;
+}
+
+MutterIdleMonitor::MutterIdleMonitor(SessionBus& bus, MainLoop& loop, double thresholdSeconds,
                                      Presence::IdleHandler handler)
     : bus_(bus), loop_(loop), threshold_(thresholdSeconds), handler_(std::move(handler)) {}
 
@@ -21,7 +57,7 @@ void MutterIdleMonitor::start(const std::string& shell) {
         // Shell it was asked of.
         watching_ = bus_.watch(std::string("type='signal',path='") + monitorPath + "',interface='" +
                                    monitorInterface + "',member='WatchFired'",
-                               [this](dbus::Message& signal) {
+                               [this](Message& signal) {
                                    if (signal.sender() != shell_) {
                                        return;
                                    }
@@ -32,14 +68,14 @@ void MutterIdleMonitor::start(const std::string& shell) {
     }
     const auto thresholdMs = static_cast<std::uint64_t>(threshold_ * 1000.0);
     bus_.callAsync(shell_.c_str(), monitorPath, monitorInterface, "AddIdleWatch", {thresholdMs},
-                   [this, shell](dbus::Message* reply) {
+                   [this, shell](Message* reply) {
                        if (const auto id = reply != nullptr ? reply->readUint32() : std::nullopt;
                            id && shell == shell_) {
                            idleWatch_ = *id;
                        }
                    });
     bus_.callAsync(shell_.c_str(), monitorPath, monitorInterface, "GetIdletime", {},
-                   [this, shell, thresholdMs](dbus::Message* reply) {
+                   [this, shell, thresholdMs](Message* reply) {
                        std::optional<std::uint64_t> idleMs;
                        if (reply != nullptr) {
                            idleMs = reply->readUint64();
@@ -71,7 +107,7 @@ void MutterIdleMonitor::fired(std::uint32_t id) {
 // The user-active watch fires once, at the next input, and is then gone.
 void MutterIdleMonitor::watchForInput() {
     bus_.callAsync(shell_.c_str(), monitorPath, monitorInterface, "AddUserActiveWatch", {},
-                   [this, shell = shell_](dbus::Message* reply) {
+                   [this, shell = shell_](Message* reply) {
                        if (const auto id = reply != nullptr ? reply->readUint32() : std::nullopt;
                            id && shell == shell_) {
                            activeWatch_ = *id;
@@ -87,4 +123,4 @@ void MutterIdleMonitor::tell(bool idle, double since) {
     handler_(idle, since);
 }
 
-} // namespace platform::gnome
+} // namespace platform::dbus
