@@ -32,7 +32,8 @@ std::shared_ptr<void> MutterIdleMonitor::onOwnBus(PollLoop& loop, double thresho
                                                          std::move(handler));
     watch->monitor->start(*owner);
     SessionBus* bus = watch->bus.get();
-    // The loop outlives the watch only if the process ends first: the desktop owns both.
+    // The desktop owns the loop and the watch, and lets the watch go first, when the loop no
+    // longer runs.
     loop.addSource(bus->fd(), [bus, &loop] {
         const bool busy = bus->process();
         if (bus->lost()) {
