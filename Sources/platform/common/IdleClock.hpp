@@ -23,7 +23,6 @@ public:
     void start();
     // The desktop's return event: input came (only needed while idle; harmless otherwise).
     void inputCame();
-    [[nodiscard]] bool idle() const { return idle_; }
 
 private:
     void check();

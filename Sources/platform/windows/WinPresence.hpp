@@ -25,7 +25,7 @@ public:
     bool watchLock(Presence::LockHandler handler);
 
     // The window's messages.
-    LRESULT message(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     struct Token {};
     WinPresence(Token, HWND window);
