@@ -3,7 +3,8 @@
 (org.freedesktop.login1: GetSessionByPID, GetSession, the session's LockedHint) or a locker's
 screensaver interface (org.gnome.ScreenSaver). Commands on standard input: "lock", "unlock";
 "ready" is written once the name is owned.
-Usage: fake_session_services.py logind|logind-no-session|screensaver"""
+Usage: fake_session_services.py logind|logind-by-id|logind-no-session|screensaver
+logind-by-id knows the session by its id (3) only, not by the caller's process."""
 import sys
 import threading
 
@@ -38,7 +39,7 @@ def no_session(invocation):
 
 
 def manager_call(conn, sender, path, interface, method, params, invocation):
-    if MODE == "logind-no-session":
+    if MODE == "logind-no-session" or (MODE == "logind-by-id" and method == "GetSessionByPID"):
         no_session(invocation)
     elif method == "GetSession" and params.unpack()[0] != "3":
         invocation.return_dbus_error("org.freedesktop.login1.NoSuchSession", "no such session")

@@ -64,11 +64,13 @@ class SessionLock(unittest.TestCase):
         self.addCleanup(service.stop)
         return service
 
-    def probe(self, system_address=None):
+    def probe(self, system_address=None, session_id=None):
         env = {k: v for k, v in os.environ.items() if k not in ("XDG_SESSION_ID", "DISPLAY",
                                                                    "WAYLAND_DISPLAY")}
         env.update(ORVEL_BACKEND="headless", DBUS_SESSION_BUS_ADDRESS=self.session.address,
                    DBUS_SYSTEM_BUS_ADDRESS=system_address or self.system.address)
+        if session_id:
+            env["XDG_SESSION_ID"] = session_id
         process = subprocess.Popen([PROBE, "--exit-on-stdin-eof", "--idle-after=60"], env=env,
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
@@ -99,6 +101,10 @@ class SessionLock(unittest.TestCase):
     def test_logind_tells_the_lock(self):
         service = self.service("logind", self.system)
         self.follow(service, self.probe())
+
+    def test_logind_finds_the_session_by_its_id_when_not_by_the_process(self):
+        service = self.service("logind-by-id", self.system)
+        self.follow(service, self.probe(session_id="3"))
 
     def test_without_a_logind_session_the_shell_screensaver_tells_it(self):
         self.service("logind-no-session", self.system)

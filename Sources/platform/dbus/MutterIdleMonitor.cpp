@@ -31,17 +31,7 @@ std::shared_ptr<void> MutterIdleMonitor::onOwnBus(PollLoop& loop, double thresho
     watch->monitor = std::make_unique<MutterIdleMonitor>(*watch->bus, loop, thresholdSeconds,
                                                          std::move(handler));
     watch->monitor->start(*owner);
-    SessionBus* bus = watch->bus.get();
-    // The desktop owns the loop and the watch, and lets the watch go first, when the loop no
-    // longer runs.
-    loop.addSource(bus->fd(), [bus, &loop] {
-        const bool busy = bus->process();
-        if (bus->lost()) {
-            loop.forgetDescriptor(bus->fd());
-            return false;
-        }
-        return busy;
-    });
+    watch->bus->serveIn(loop);
     return watch;
 }
 

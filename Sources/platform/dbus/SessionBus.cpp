@@ -1,5 +1,6 @@
 #include "SessionBus.hpp"
 
+#include "posix/PollLoop.hpp"
 #include "posix/RuntimeSymbols.hpp"
 
 #include <dlfcn.h>
@@ -228,6 +229,9 @@ std::unique_ptr<SessionBus> SessionBus::open(Which which) {
 SessionBus::SessionBus(const Api& api, sd_bus* bus) : api_(api), bus_(bus) {}
 
 SessionBus::~SessionBus() {
+    if (servedBy_ != nullptr && !lost_) {
+        servedBy_->forgetDescriptor(fd());
+    }
     for (const auto& handler : handlers_) {
         api_.slotUnref(handler->slot);
     }
@@ -394,6 +398,21 @@ bool SessionBus::watch(const std::string& rule, std::function<void(Message&)> ha
     }
     handlers_.push_back(std::move(held));
     return true;
+}
+
+void SessionBus::serveIn(PollLoop& loop) {
+    servedBy_ = &loop;
+    loop.addSource(fd(), [this] {
+        if (lost_) {
+            return false;
+        }
+        const bool busy = process();
+        if (lost_) {
+            servedBy_->forgetDescriptor(fd());
+            return false;
+        }
+        return busy;
+    });
 }
 
 bool SessionBus::process() {

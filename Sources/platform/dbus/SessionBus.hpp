@@ -17,6 +17,10 @@ struct sd_bus;
 struct sd_bus_message;
 struct sd_bus_slot;
 
+namespace platform {
+class PollLoop;
+}
+
 namespace platform::dbus {
 
 struct Api;
@@ -104,6 +108,10 @@ public:
     // Signals that match the rule go to the handler.
     bool watch(const std::string& rule, std::function<void(Message&)> handler);
 
+    // Joins the poll loop: every turn handles what arrived, and a lost bus leaves the loop. Not
+    // for a connection whose owner pumps it itself (ReportingSource). Let go with the bus.
+    void serveIn(PollLoop& loop);
+
     // Handles everything that arrived and writes what is queued; true when it did something.
     // Sets lost() when the bus has gone.
     bool process();
@@ -117,6 +125,7 @@ private:
     sd_bus* bus_;
     std::vector<std::unique_ptr<Handler>> handlers_;
     bool lost_ = false;
+    PollLoop* servedBy_ = nullptr;
 };
 
 } // namespace platform::dbus

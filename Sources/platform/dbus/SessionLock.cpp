@@ -43,7 +43,7 @@ bool allowed(const Screensaver& screensaver, std::string_view program) {
 } // namespace
 
 std::unique_ptr<SessionLock> SessionLock::watch(PollLoop& loop, Presence::LockHandler handler) {
-    auto lock = std::make_unique<SessionLock>(Token{}, loop, std::move(handler));
+    auto lock = std::make_unique<SessionLock>(Token{}, std::move(handler));
     // Both buses now: the loop takes no new descriptor from inside a pump.
     lock->system_ = SessionBus::open(SessionBus::Which::system);
     lock->session_ = SessionBus::open(SessionBus::Which::session);
@@ -52,7 +52,7 @@ std::unique_ptr<SessionLock> SessionLock::watch(PollLoop& loop, Presence::LockHa
     }
     for (SessionBus* bus : {lock->system_.get(), lock->session_.get()}) {
         if (bus != nullptr) {
-            lock->add(*bus);
+            bus->serveIn(loop);
         }
     }
     if (lock->system_) {
@@ -63,65 +63,46 @@ std::unique_ptr<SessionLock> SessionLock::watch(PollLoop& loop, Presence::LockHa
     return lock;
 }
 
-SessionLock::SessionLock(Token, PollLoop& loop, Presence::LockHandler handler)
-    : loop_(loop), handler_(std::move(handler)) {}
-
-SessionLock::~SessionLock() {
-    for (SessionBus* bus : {system_.get(), session_.get()}) {
-        if (bus != nullptr) {
-            loop_.forgetDescriptor(bus->fd());
-        }
-    }
-}
-
-void SessionLock::add(SessionBus& bus) {
-    loop_.addSource(bus.fd(), [this, &bus] {
-        const bool busy = bus.process();
-        if (bus.lost()) {
-            loop_.forgetDescriptor(bus.fd());
-            return false;
-        }
-        return busy;
-    });
-}
+SessionLock::SessionLock(Token, Presence::LockHandler handler) : handler_(std::move(handler)) {}
 
 // logind's owner, then the probe's session (by its process, else by XDG_SESSION_ID), then its
-// LockedHint and the changes of it.
+// LockedHint and the changes of it; any step that finds nothing turns to the screensaver.
 void SessionLock::askLogind() {
     const bool sent = system_->callAsync(
         busName, busPath, busName, "GetNameOwner", {std::string(logind)}, [this](Message* reply) {
-            const auto owner = reply != nullptr ? reply->readString() : std::nullopt;
-            if (!owner) {
+            if (const auto owner = reply != nullptr ? reply->readString() : std::nullopt) {
+                askSession(*owner, false);
+            } else {
                 askScreensaver(0);
-                return;
             }
-            const auto pid = static_cast<std::uint32_t>(::getpid());
-            system_->callAsync(
-                owner->c_str(), "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                "GetSessionByPID", {pid}, [this, owner = *owner](Message* session) {
-                    auto path = session != nullptr ? session->readObjectPath() : std::nullopt;
-                    if (path) {
-                        logindSession(owner, *path);
-                        return;
-                    }
-                    const char* id = std::getenv("XDG_SESSION_ID");
-                    if (id == nullptr || *id == '\0') {
-                        askScreensaver(0);
-                        return;
-                    }
-                    system_->callAsync(owner.c_str(), "/org/freedesktop/login1",
-                                       "org.freedesktop.login1.Manager", "GetSession",
-                                       {std::string(id)}, [this, owner](Message* named) {
-                                           const auto found = named != nullptr
-                                                                  ? named->readObjectPath()
-                                                                  : std::nullopt;
-                                           if (found) {
-                                               logindSession(owner, *found);
-                                           } else {
-                                               askScreensaver(0);
-                                           }
-                                       });
-                });
+        });
+    if (!sent) {
+        askScreensaver(0);
+    }
+}
+
+// byId: by XDG_SESSION_ID, after logind knew no session of the probe's process.
+void SessionLock::askSession(const std::string& owner, bool byId) {
+    const char* id = std::getenv("XDG_SESSION_ID");
+    if (byId && (id == nullptr || *id == '\0')) {
+        askScreensaver(0);
+        return;
+    }
+    const auto pid = static_cast<std::uint32_t>(::getpid());
+    SessionBus::Argument argument = pid;
+    if (byId) {
+        argument = std::string(id);
+    }
+    const bool sent = system_->callAsync(
+        owner.c_str(), "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+        byId ? "GetSession" : "GetSessionByPID", {argument}, [this, owner, byId](Message* reply) {
+            if (const auto path = reply != nullptr ? reply->readObjectPath() : std::nullopt) {
+                logindSession(owner, *path);
+            } else if (!byId) {
+                askSession(owner, true);
+            } else {
+                askScreensaver(0);
+            }
         });
     if (!sent) {
         askScreensaver(0);

@@ -21,23 +21,21 @@ public:
     // Null when neither bus can be opened; otherwise the handler hears the state once known,
     // every change, or once that neither service answers.
     static std::unique_ptr<SessionLock> watch(PollLoop& loop, Presence::LockHandler handler);
-    ~SessionLock();
     SessionLock(const SessionLock&) = delete;
     SessionLock& operator=(const SessionLock&) = delete;
 
     struct Token {};
-    SessionLock(Token, PollLoop& loop, Presence::LockHandler handler);
+    SessionLock(Token, Presence::LockHandler handler);
 
 private:
     void askLogind();
+    void askSession(const std::string& owner, bool byId);
     void logindSession(const std::string& owner, const std::string& path);
     void askScreensaver(std::size_t index);
     void screensaverOwner(std::size_t index, const std::string& owner);
     void tell(std::optional<bool> locked);
     void cannotTell();
-    void add(SessionBus& bus);
 
-    PollLoop& loop_;
     Presence::LockHandler handler_;
     std::unique_ptr<SessionBus> system_;
     std::unique_ptr<SessionBus> session_;
