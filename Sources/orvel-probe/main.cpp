@@ -1,5 +1,5 @@
 // The one place that wires things: picks the desktop and hands it to the entry.
-#include "Backends.hpp"
+#include "Desktops.hpp"
 #include "Entry.hpp"
 #include "StdinWatcher.hpp"
 #include "common/ProcessEnd.hpp"

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""The man page against the code it documents: every flag the entry reads and every desktop of
-the backend table is in it, and groff formats it without a warning.
+"""The man page against the code it documents: every flag the entry reads and every desktop
+folder's name is in it, and groff formats it without a warning.
 Usage: check_man_page.py SOURCE_DIR"""
+import glob
 import re
 import subprocess
 import sys
@@ -10,7 +11,8 @@ source = sys.argv[1]
 page = open(f"{source}/docs/orvel-probe.1").read()
 text = page.replace("\\-", "-")
 entry = open(f"{source}/Sources/orvel-probe/Entry.cpp").read()
-backends = open(f"{source}/Sources/orvel-probe/Backends.cpp").read()
+desktops = "".join(open(path).read()
+                   for path in glob.glob(f"{source}/Sources/platform/*/Desktop.*"))
 
 failures = []
 flags = set(re.findall(r'"(--[a-z-]+)"', entry))
@@ -18,8 +20,8 @@ assert flags, "no flags found in Entry.cpp"
 for flag in sorted(flags):
     if f".B {flag}" not in text and f".BR {flag}" not in text:
         failures.append(f"flag {flag} is not in the man page")
-names = set(re.findall(r'\{"([a-z0-9]+)", &', backends))
-assert names, "no desktops found in Backends.cpp"
+names = set(re.findall(r'DesktopChoice choice\{\s*"([a-z0-9]+)"', desktops))
+assert len(names) >= 7, f"desktops found in Sources/platform/*/Desktop.*: {names}"
 for name in sorted(names):
     if not re.search(rf"^\.BR? {name}\b", text, re.MULTILINE):
         failures.append(f"desktop {name} (ORVEL_BACKEND) is not in the man page")
