@@ -10,10 +10,15 @@ using probe::ProbeEvent;
 namespace {
 
 ProbeEvent browserEvent() {
-    return ProbeEvent(ProbeEvent::Kind::focus, 1718000004321, "com.google.Chrome", "Google Chrome",
-                      4711, "Quarterly report \xE2\x80\x94 Google Chrome",
-                      "https://intranet.example.org/reports/2026/q4/index.html?tab=summary",
-                      "Quarterly report", false);
+    return ProbeEvent{.type = ProbeEvent::Kind::focus,
+                      .ts = 1718000004321,
+                      .bundleId = "com.google.Chrome",
+                      .app = "Google Chrome",
+                      .pid = 4711,
+                      .title = "Quarterly report \xE2\x80\x94 Google Chrome",
+                      .url = "https://intranet.example.org/reports/2026/q4/index.html?tab=summary",
+                      .pageTitle = "Quarterly report",
+                      .isPrivate = false};
 }
 
 void jsonLine(benchmark::State& state) {

@@ -252,7 +252,7 @@ ProbeEvent ProbeEvent::decode(std::string_view line) {
     Reader read{members};
 
     // Field order: the first failure ends decoding.
-    ProbeEvent event(ProbeEvent::Kind::focus, 0);
+    ProbeEvent event{.type = ProbeEvent::Kind::focus, .ts = 0};
     fields::forEach(
         [&](const auto& field, std::size_t index) { read.into(field.of(event), index); });
     return event;

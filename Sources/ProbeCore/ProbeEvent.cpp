@@ -32,15 +32,6 @@ bool sameState(const ProbeEvent& lhs, const ProbeEvent& rhs) {
 
 } // namespace
 
-ProbeEvent::ProbeEvent(Kind type, std::int64_t ts, std::optional<std::string> bundleId,
-                       std::optional<std::string> app, std::optional<std::int32_t> pid,
-                       std::optional<std::string> title, std::optional<std::string> url,
-                       std::optional<std::string> pageTitle, std::optional<bool> isPrivate,
-                       std::optional<bool> accessibility)
-    : type(type), ts(ts), bundleId(std::move(bundleId)), app(std::move(app)), pid(pid),
-      title(std::move(title)), url(std::move(url)), pageTitle(std::move(pageTitle)),
-      isPrivate(isPrivate), accessibility(accessibility) {}
-
 bool operator==(const ProbeEvent& lhs, const ProbeEvent& rhs) {
     return lhs.ts == rhs.ts && sameState(lhs, rhs);
 }
@@ -53,9 +44,14 @@ bool ProbeEvent::hasSameState(const ProbeEvent& as) const {
 ProbeEvent ProbeEvent::redactedIfPrivate() const {
     ProbeEvent copy = *this;
     if (isPrivate == true) {
-        copy.title.reset();
-        copy.url.reset();
-        copy.pageTitle.reset();
+        fields::forEach([&](const auto& field, std::size_t) {
+            auto& value = field.of(copy);
+            if constexpr (requires { value.reset(); }) { // only optional fields can be hidden
+                if (field.hiddenIfPrivate) {
+                    value.reset();
+                }
+            }
+        });
     }
     return copy;
 }

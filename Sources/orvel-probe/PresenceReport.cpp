@@ -101,8 +101,8 @@ void PresenceReport::lockChanged(std::optional<bool> locked) {
 }
 
 void PresenceReport::write(bool idleLine, bool value, double at) {
-    ProbeEvent event(idleLine ? ProbeEvent::Kind::idle : ProbeEvent::Kind::lock,
-                     timestampMilliseconds(at));
+    ProbeEvent event{.type = idleLine ? ProbeEvent::Kind::idle : ProbeEvent::Kind::lock,
+                     .ts = timestampMilliseconds(at)};
     (idleLine ? event.idle : event.locked) = value;
     try {
         // Never dropped: each line tells a change, not a whole state.

@@ -44,9 +44,8 @@ void Probe::reportStatus() {
 
 // Status lines bypass repeat suppression and leave lastEmitted alone.
 void Probe::writeStatusLine() {
-    const ProbeEvent status(ProbeEvent::Kind::status, now(), std::nullopt, std::nullopt,
-                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                            accessibilityTrusted);
+    const ProbeEvent status{
+        .type = ProbeEvent::Kind::status, .ts = now(), .accessibility = accessibilityTrusted};
     try {
         platform_.streams.writeLine(status.jsonLine(), platform::LineKind::status);
     } catch (const EncodingError&) {
@@ -156,9 +155,11 @@ void Probe::refresh() {
         return;
     }
     const platform::ProcessId pid = currentApp->processIdentifier;
-    ProbeEvent event(ProbeEvent::Kind::focus, now(), currentApp->bundleIdentifier,
-                     currentApp->localizedName,
-                     pid != 0 ? std::optional<std::int32_t>(pid) : std::nullopt);
+    ProbeEvent event{.type = ProbeEvent::Kind::focus,
+                     .ts = now(),
+                     .bundleId = currentApp->bundleIdentifier,
+                     .app = currentApp->localizedName,
+                     .pid = pid != 0 ? std::optional<std::int32_t>(pid) : std::nullopt};
 
     platform::ElementRef window;
     if (accessibilityTrusted && appElement) {

@@ -33,24 +33,31 @@ int main() {
             return pick == 2 ? std::nullopt : std::optional<bool>(pick == 1);
         };
         if (random() % 8 == 0) {
-            ProbeEvent presence(random() % 2 ? ProbeEvent::Kind::idle : ProbeEvent::Kind::lock,
-                                static_cast<std::int64_t>(random()));
+            ProbeEvent presence{.type =
+                                    random() % 2 ? ProbeEvent::Kind::idle : ProbeEvent::Kind::lock,
+                                .ts = static_cast<std::int64_t>(random())};
             (presence.type == ProbeEvent::Kind::idle ? presence.idle : presence.locked) =
                 random() % 2 == 0;
             std::cout << presence.jsonLine() << '\n';
             continue;
         }
         if (random() % 4 == 0) {
-            std::cout << ProbeEvent(ProbeEvent::Kind::status, static_cast<std::int64_t>(random()),
-                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                    std::nullopt, std::nullopt, std::nullopt, random() % 2 == 0)
+            std::cout << ProbeEvent{.type = ProbeEvent::Kind::status,
+                                    .ts = static_cast<std::int64_t>(random()),
+                                    .accessibility = random() % 2 == 0}
                              .jsonLine()
                       << '\n';
             continue;
         }
-        const ProbeEvent event(ProbeEvent::Kind::focus, static_cast<std::int64_t>(random()), text(),
-                               text(), static_cast<std::int32_t>(random()), text(), text(), text(),
-                               flag());
+        const ProbeEvent event{.type = ProbeEvent::Kind::focus,
+                               .ts = static_cast<std::int64_t>(random()),
+                               .bundleId = text(),
+                               .app = text(),
+                               .pid = static_cast<std::int32_t>(random()),
+                               .title = text(),
+                               .url = text(),
+                               .pageTitle = text(),
+                               .isPrivate = flag()};
         std::cout << event.redactedIfPrivate().jsonLine() << '\n';
     }
 }

@@ -7,14 +7,19 @@ using probe::ProbeEvent;
 using Kind = ProbeEvent::Kind;
 
 TEST(EventLine, DocumentedExamplesByteForByte) {
-    const ProbeEvent status(Kind::status, 1718000000000, std::nullopt, std::nullopt, std::nullopt,
-                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    const ProbeEvent status{.type = Kind::status, .ts = 1718000000000, .accessibility = true};
     EXPECT_EQ(status.jsonLine(),
               R"({"accessibility":true,"ts":1718000000000,"type":"status","v":1})");
 
-    const ProbeEvent normal(Kind::focus, 1718000004321, "com.google.Chrome", "Google Chrome", 4711,
-                            "Quarterly report", "file:///Users/demo/report/index.html",
-                            "Quarterly report", false);
+    const ProbeEvent normal{.type = Kind::focus,
+                            .ts = 1718000004321,
+                            .bundleId = "com.google.Chrome",
+                            .app = "Google Chrome",
+                            .pid = 4711,
+                            .title = "Quarterly report",
+                            .url = "file:///Users/demo/report/index.html",
+                            .pageTitle = "Quarterly report",
+                            .isPrivate = false};
     EXPECT_EQ(
         normal.jsonLine(),
         R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pageTitle":"Quarterly report","pid":4711,"private":false,"title":"Quarterly report","ts":1718000004321,"type":"focus","url":"file:///Users/demo/report/index.html","v":1})");
@@ -42,39 +47,40 @@ TEST_P(Line, IsExact) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Line,
     testing::Values(
-        LineCase{"minimal", ProbeEvent(Kind::focus, 0), R"({"ts":0,"type":"focus","v":1})"},
+        LineCase{"minimal", ProbeEvent{.type = Kind::focus, .ts = 0},
+                 R"({"ts":0,"type":"focus","v":1})"},
         LineCase{"falseIsWritten",
-                 ProbeEvent(Kind::status, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                            std::nullopt, std::nullopt, std::nullopt, false),
+                 ProbeEvent{.type = Kind::status, .ts = 1, .accessibility = false},
                  R"({"accessibility":false,"ts":1,"type":"status","v":1})"},
-        LineCase{"emptyTitle", ProbeEvent(Kind::focus, 2, std::nullopt, std::nullopt, 1, ""),
+        LineCase{"emptyTitle", ProbeEvent{.type = Kind::focus, .ts = 2, .pid = 1, .title = ""},
                  R"({"pid":1,"title":"","ts":2,"type":"focus","v":1})"},
         LineCase{"extremeIntegers",
-                 ProbeEvent(Kind::focus, INT64_MIN, std::nullopt, std::nullopt, INT32_MAX),
+                 ProbeEvent{.type = Kind::focus, .ts = INT64_MIN, .pid = INT32_MAX},
                  R"({"pid":2147483647,"ts":-9223372036854775808,"type":"focus","v":1})"},
-        LineCase{
-            "solidusBareQuoteAndBackslashEscaped",
-            ProbeEvent(Kind::focus, 3, std::nullopt, std::nullopt, std::nullopt, "a/b \"c\" \\d"),
-            R"({"title":"a/b \"c\" \\d","ts":3,"type":"focus","v":1})"},
+        LineCase{"solidusBareQuoteAndBackslashEscaped",
+                 ProbeEvent{.type = Kind::focus, .ts = 3, .title = "a/b \"c\" \\d"},
+                 R"({"title":"a/b \"c\" \\d","ts":3,"type":"focus","v":1})"},
         LineCase{"controlCharactersEscaped",
-                 ProbeEvent(Kind::focus, 4, std::nullopt, std::nullopt, std::nullopt,
-                            std::string("l1\nl2\r\t\x01\x1f\0", 10)),
+                 ProbeEvent{.type = Kind::focus,
+                            .ts = 4,
+                            .title = std::string("l1\nl2\r\t\x01\x1f\0", 10)},
                  R"({"title":"l1\nl2\r\t\u0001\u001f\u0000","ts":4,"type":"focus","v":1})"},
         LineCase{
             "utf8Unescaped",
-            ProbeEvent(Kind::focus, 5, std::nullopt, "M\xC3\xBCller \xF0\x9F\x98\x80"),
+            ProbeEvent{.type = Kind::focus, .ts = 5, .app = "M\xC3\xBCller \xF0\x9F\x98\x80"},
             "{\"app\":\"M\xC3\xBCller \xF0\x9F\x98\x80\",\"ts\":5,\"type\":\"focus\",\"v\":1}"},
         LineCase{"invalidUtf8Replaced",
-                 ProbeEvent(Kind::focus, 6, std::nullopt, std::nullopt, std::nullopt,
-                            "a\xFF"
-                            "b\xE2\x82"
-                            "c\xED\xA0\x80"),
+                 ProbeEvent{.type = Kind::focus,
+                            .ts = 6,
+                            .title = "a\xFF"
+                                     "b\xE2\x82"
+                                     "c\xED\xA0\x80"},
                  "{\"title\":\"a\xEF\xBF\xBD"
                  "b\xEF\xBF\xBD"
                  "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\",\"ts\":6,\"type\":\"focus\",\"v\":1}"},
         LineCase{"versionFromField",
                  [] {
-                     ProbeEvent e(Kind::focus, 7);
+                     ProbeEvent e{.type = Kind::focus, .ts = 7};
                      e.v = -3;
                      return e;
                  }(),
@@ -82,7 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EventLine, AllKeysInAscendingOrderAndNoRawLineBreak) {
-    const ProbeEvent full(Kind::focus, 9, "b", "a", 1, "t\r\n", "u", "p", false, true);
+    const ProbeEvent full{.type = Kind::focus,
+                          .ts = 9,
+                          .bundleId = "b",
+                          .app = "a",
+                          .pid = 1,
+                          .title = "t\r\n",
+                          .url = "u",
+                          .pageTitle = "p",
+                          .isPrivate = false,
+                          .accessibility = true};
     EXPECT_EQ(
         full.jsonLine(),
         R"({"accessibility":true,"app":"a","bundleId":"b","pageTitle":"p","pid":1,"private":false,"title":"t\r\n","ts":9,"type":"focus","url":"u","v":1})");
@@ -90,7 +105,7 @@ TEST(EventLine, AllKeysInAscendingOrderAndNoRawLineBreak) {
 
 TEST(EventLine, LongTextIsWrittenInFull) {
     const std::string title(1 << 20, 'x');
-    const ProbeEvent event(Kind::focus, 1, std::nullopt, std::nullopt, std::nullopt, title);
+    const ProbeEvent event{.type = Kind::focus, .ts = 1, .title = title};
     EXPECT_EQ(event.jsonLine().size(),
               title.size() + std::string(R"({"title":"","ts":1,"type":"focus","v":1})").size());
 }

@@ -9,15 +9,22 @@ using Kind = ProbeEvent::Kind;
 namespace {
 
 ProbeEvent chromeTab(std::int64_t ts) {
-    return ProbeEvent(Kind::focus, ts, "com.google.Chrome", "Google Chrome", 4711, "Report",
-                      "https://example.org/a", "Report", false, std::nullopt);
+    return ProbeEvent{.type = Kind::focus,
+                      .ts = ts,
+                      .bundleId = "com.google.Chrome",
+                      .app = "Google Chrome",
+                      .pid = 4711,
+                      .title = "Report",
+                      .url = "https://example.org/a",
+                      .pageTitle = "Report",
+                      .isPrivate = false};
 }
 
 } // namespace
 
 TEST(ProbeEvent, ConstructorStoresValuesAndSetsVersion) {
-    const ProbeEvent event(Kind::status, -5, std::nullopt, "", 0, std::nullopt, std::nullopt,
-                           std::nullopt, std::nullopt, false);
+    const ProbeEvent event{
+        .type = Kind::status, .ts = -5, .app = "", .pid = 0, .accessibility = false};
     EXPECT_EQ(event.v, 1);
     EXPECT_EQ(ProbeEvent::protocolVersion, 1);
     EXPECT_EQ(event.type, Kind::status);

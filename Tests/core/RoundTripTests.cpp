@@ -67,12 +67,18 @@ std::optional<bool> someFlag(std::mt19937_64& random) {
 TEST(RoundTrip, DecodingTheLineGivesAnEqualEvent) {
     std::mt19937_64 random(20261216);
     for (int i = 0; i < 5000; ++i) {
-        ProbeEvent event(random() % 2 ? ProbeEvent::Kind::focus : ProbeEvent::Kind::status,
-                         extreme<std::int64_t>(random), someText(random), someText(random),
-                         random() % 4 ? std::optional<std::int32_t>(extreme<std::int32_t>(random))
-                                      : std::nullopt,
-                         someText(random), someText(random), someText(random), someFlag(random),
-                         someFlag(random));
+        ProbeEvent event{.type = random() % 2 ? ProbeEvent::Kind::focus : ProbeEvent::Kind::status,
+                         .ts = extreme<std::int64_t>(random),
+                         .bundleId = someText(random),
+                         .app = someText(random),
+                         .pid = random() % 4
+                                    ? std::optional<std::int32_t>(extreme<std::int32_t>(random))
+                                    : std::nullopt,
+                         .title = someText(random),
+                         .url = someText(random),
+                         .pageTitle = someText(random),
+                         .isPrivate = someFlag(random),
+                         .accessibility = someFlag(random)};
         event.v = random() % 8 ? 1 : extreme<std::int64_t>(random);
         const std::string line = event.jsonLine();
         ASSERT_EQ(line.find('\n'), std::string::npos) << line;
@@ -84,7 +90,11 @@ TEST(RoundTrip, DecodingTheLineGivesAnEqualEvent) {
 }
 
 TEST(RoundTrip, InvalidUtf8ComesBackAsItsRepairedForm) {
-    const ProbeEvent event(ProbeEvent::Kind::focus, 1, "\xC0\xAF", std::nullopt, 1, "ok\xF5");
+    const ProbeEvent event{.type = ProbeEvent::Kind::focus,
+                           .ts = 1,
+                           .bundleId = "\xC0\xAF",
+                           .pid = 1,
+                           .title = "ok\xF5"};
     const ProbeEvent decoded = ProbeEvent::decode(event.jsonLine());
     EXPECT_EQ(decoded.bundleId, "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(decoded.title, "ok\xEF\xBF\xBD");
