@@ -1,5 +1,7 @@
 // A desktop with no windows at all: nothing is ever active. The probe runs on it where no
 // native desktop can be reached; it still reports its status and ends as it should.
+//
+// Provides: nothing but the status line.
 #pragma once
 
 #include "desktop/WindowSource.hpp"
