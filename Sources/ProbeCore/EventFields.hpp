@@ -26,13 +26,14 @@ constexpr bool contains(Kinds set, ProbeEvent::Kind kind) {
 using enum ProbeEvent::Kind;
 inline constexpr Kinds everyKind = kindsOf({focus, status, idle, lock});
 
-// One member of ProbeEvent and every decision about it: its key in the line, whether it is
-// part of the state that repeat suppression compares, whether a private window's line leaves
-// it out, which kinds of line may carry it and which must. The line schema
-// (docs/event-line.schema.json) says the same; the event-line-schema-fields test holds them
-// together.
+// One member of ProbeEvent and every decision about it: its key in the line, its JSON Schema
+// (type, bounds, description), whether it is part of the state that repeat suppression
+// compares, whether a private window's line leaves it out, which kinds of line may carry it
+// and which must. The line schema (docs/event-line.schema.json) is written from this table
+// (EventLineSchema.cpp); the test event-line-schema-generated fails when it is not.
 template <auto Member> struct Field {
     std::string_view key;
+    std::string_view schema;
     bool inState = true;
     bool hiddenIfPrivate = false;
     Kinds kinds = kindsOf({focus});
@@ -42,25 +43,58 @@ template <auto Member> struct Field {
     static const auto& of(const ProbeEvent& event) { return event.*Member; }
 };
 
-// In field order: decoding reports the first failure in this order.
+// In field order: decoding reports the first failure in this order, and the schema lists
+// them so.
 inline constexpr std::tuple all{
-    Field<&ProbeEvent::v>{.key = "v", .kinds = everyKind, .requiredIn = everyKind},
-    Field<&ProbeEvent::type>{.key = "type", .kinds = everyKind, .requiredIn = everyKind},
+    Field<&ProbeEvent::v>{.key = "v",
+                          .schema = R"({"const": 1, "description": "Version of the line format."})",
+                          .kinds = everyKind,
+                          .requiredIn = everyKind},
+    Field<&ProbeEvent::type>{.key = "type",
+                             .schema = R"({"enum": ["status", "focus", "idle", "lock"]})",
+                             .kinds = everyKind,
+                             .requiredIn = everyKind},
     Field<&ProbeEvent::ts>{
-        .key = "ts", .inState = false, .kinds = everyKind, .requiredIn = everyKind},
-    Field<&ProbeEvent::bundleId>{.key = "bundleId"},
-    Field<&ProbeEvent::app>{.key = "app"},
-    Field<&ProbeEvent::pid>{.key = "pid"},
-    Field<&ProbeEvent::title>{.key = "title", .hiddenIfPrivate = true},
-    Field<&ProbeEvent::url>{.key = "url", .hiddenIfPrivate = true},
-    Field<&ProbeEvent::pageTitle>{.key = "pageTitle", .hiddenIfPrivate = true},
-    Field<&ProbeEvent::isPrivate>{.key = "private"},
-    Field<&ProbeEvent::accessibility>{
-        .key = "accessibility", .kinds = kindsOf({status}), .requiredIn = kindsOf({status})},
+        .key = "ts",
+        .schema =
+            R"({"$ref": "#/$defs/int64", "description": "Milliseconds since 1970-01-01T00:00:00Z."})",
+        .inState = false,
+        .kinds = everyKind,
+        .requiredIn = everyKind},
+    Field<&ProbeEvent::bundleId>{.key = "bundleId", .schema = R"({"type": "string"})"},
+    Field<&ProbeEvent::app>{.key = "app", .schema = R"({"type": "string"})"},
+    Field<&ProbeEvent::pid>{
+        .key = "pid",
+        .schema =
+            R"({"type": "integer", "minimum": -2147483648, "maximum": 2147483647, "description": "Absent where the desktop tells none (the wlroots foreign-toplevel protocol, an X window without one)."})"},
+    Field<&ProbeEvent::title>{
+        .key = "title", .schema = R"({"type": "string"})", .hiddenIfPrivate = true},
+    Field<&ProbeEvent::windowId>{
+        .key = "windowId",
+        .schema =
+            R"({"type": "string", "description": "The desktop's stable id of the focused window, to compare for equality only (X11 window, sway con_id, KWin internalId, GNOME window id, Windows HWND); absent on macOS."})",
+        .hiddenIfPrivate = true},
+    Field<&ProbeEvent::url>{
+        .key = "url", .schema = R"({"type": "string"})", .hiddenIfPrivate = true},
+    Field<&ProbeEvent::pageTitle>{
+        .key = "pageTitle", .schema = R"({"type": "string"})", .hiddenIfPrivate = true},
+    Field<&ProbeEvent::isPrivate>{.key = "private", .schema = R"({"type": "boolean"})"},
+    Field<&ProbeEvent::accessibility>{.key = "accessibility",
+                                      .schema = R"({"type": "boolean"})",
+                                      .kinds = kindsOf({status}),
+                                      .requiredIn = kindsOf({status})},
     Field<&ProbeEvent::idle>{
-        .key = "idle", .kinds = kindsOf({idle}), .requiredIn = kindsOf({idle})},
+        .key = "idle",
+        .schema =
+            R"({"type": "boolean", "description": "Whether no input has come for the threshold (idle lines, only with --idle-after); ts is when input stopped (true) or came back (false)."})",
+        .kinds = kindsOf({idle}),
+        .requiredIn = kindsOf({idle})},
     Field<&ProbeEvent::locked>{
-        .key = "locked", .kinds = kindsOf({lock}), .requiredIn = kindsOf({lock})},
+        .key = "locked",
+        .schema =
+            R"({"type": "boolean", "description": "Whether the session is locked (lock lines, only with --idle-after)."})",
+        .kinds = kindsOf({lock}),
+        .requiredIn = kindsOf({lock})},
 };
 
 inline constexpr std::size_t count = std::tuple_size_v<decltype(all)>;

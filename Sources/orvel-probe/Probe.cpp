@@ -165,7 +165,9 @@ void Probe::refresh() {
     if (accessibilityTrusted && appElement) {
         window = focusedWindow(*appElement);
         if (window) {
-            event.title = title(*window);
+            auto facts = platform_.accessibility.windowFacts(*window);
+            event.title = std::move(facts.title);
+            event.windowId = std::move(facts.windowId);
         }
     }
 

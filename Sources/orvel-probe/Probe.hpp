@@ -72,7 +72,6 @@ private:
     void retryObserverLater();
     void observeFocusedWindowTitle();
     [[nodiscard]] platform::ElementRef focusedWindow(const platform::Element& of);
-    [[nodiscard]] std::optional<std::string> title(const platform::Element& of);
     void observerCallback(std::string_view notification);
 
     // Browser tabs.

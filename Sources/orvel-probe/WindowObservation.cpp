@@ -116,16 +116,4 @@ platform::ElementRef Probe::focusedWindow(const platform::Element& of) {
     return window != nullptr ? *window : nullptr;
 }
 
-std::optional<std::string> Probe::title(const platform::Element& of) {
-    auto read = platform_.accessibility.copyAttributeValue(of, platform::ax::title);
-    if (read.result != platform::AxResult::success || !read.value) {
-        return std::nullopt;
-    }
-    auto* text = std::get_if<std::string>(&*read.value);
-    if (text == nullptr || text->empty()) {
-        return std::nullopt;
-    }
-    return std::move(*text);
-}
-
 } // namespace probe

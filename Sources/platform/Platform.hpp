@@ -50,6 +50,24 @@ struct AttributeRead {
     std::optional<AttributeValue> value; // success without a value is possible
 };
 
+// The text of a successful read; none for a failure, another type or an empty text.
+inline std::optional<std::string> nonEmptyText(AttributeRead read) {
+    if (read.result != AxResult::success || !read.value) {
+        return std::nullopt;
+    }
+    auto* text = std::get_if<std::string>(&*read.value);
+    if (text == nullptr || text->empty()) {
+        return std::nullopt;
+    }
+    return std::move(*text);
+}
+
+// What the focus line tells of a window, read in one call.
+struct WindowFacts {
+    std::optional<std::string> title{};    // absent when it has none, or an empty one
+    std::optional<std::string> windowId{}; // the desktop's stable id; absent where it gives none
+};
+
 // The element type test: is the value an accessibility element?
 inline const ElementRef* asElement(const std::optional<AttributeValue>& value) {
     return value ? std::get_if<ElementRef>(&*value) : nullptr;
@@ -86,6 +104,9 @@ public:
     virtual AxResult setMessagingTimeout(const Element& element, float seconds) = 0;
     virtual AttributeRead copyAttributeValue(const Element& element,
                                              std::string_view attribute) = 0;
+    // The facts of a window element (the focused window) for the focus line; nothing when it
+    // cannot be read.
+    virtual WindowFacts windowFacts(const Element& window) = 0;
     virtual ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) = 0;
     virtual AxResult addNotification(Observer& observer, const Element& element,
                                      std::string_view notification) = 0;

@@ -68,12 +68,12 @@ TEST(ToldActiveWindow, ReportsEachBurstOnceByItsEnd) {
 TEST(ToldActiveWindow, AnswersForTheWindowToldLast) {
     platform::ToldActiveWindow told;
     EXPECT_FALSE(told.activeWindow());
-    EXPECT_TRUE(told.title(1).windowGone);
+    EXPECT_TRUE(told.read(1).windowGone);
     told.set(window(1, "a"));
     told.now()->title = "b";
     EXPECT_EQ(told.activeWindow()->window, 1U);
-    EXPECT_EQ(told.title(1).title, "b");
-    EXPECT_TRUE(told.title(2).windowGone);
+    EXPECT_EQ(told.read(1).title, "b");
+    EXPECT_TRUE(told.read(2).windowGone);
 }
 
 } // namespace

@@ -106,6 +106,20 @@ class FocusCases(ProbeOnDesktop):
         self.assertEqual(self.focused(lines)["bundleId"], self.bundle("org.example.Beta"))
         self.assertEqual(lines.quiet_for(0.5), [])
 
+    def test_each_window_has_a_stable_id_of_its_own(self):
+        alpha = self.desktop.app("org.example.Alpha")
+        one, two = alpha.window("Alpha one"), alpha.window("Alpha two")
+        one.focus()
+        _, lines = self.probe()
+        first = lines.wait_for(lambda e: e.get("title") == "Alpha one")
+        two.focus()
+        second = lines.wait_for(lambda e: e.get("title") == "Alpha two")
+        one.focus()
+        again = lines.wait_for(lambda e: e.get("title") == "Alpha one")
+        self.assertIsInstance(first.get("windowId"), str, first)
+        self.assertNotEqual(first["windowId"], second.get("windowId"))
+        self.assertEqual(again.get("windowId"), first["windowId"])
+
     @unittest.skipIf(ON_WINE, WINE_SENDS_NO_NAME_CHANGES)
     def test_retitles_of_the_focused_window(self):
         # foot drops control characters from titles: the line feed comes from an X client.

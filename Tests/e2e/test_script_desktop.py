@@ -75,7 +75,7 @@ class ScriptDesktop(unittest.TestCase):
             focus(EDITOR, "notes.txt*"),  # the same window retitled
             focus(VIEWER, "Photo"),
             focus(VIEWER),  # no window: the application stays frontmost
-            focus(VIEWER, "Photo"),  # another window of the same title
+            {**focus(VIEWER, "Photo"), "windowId": "second"},  # another window, one title
         ])
         gaps = [later["ts"] - earlier["ts"] for earlier, later in zip(events[1:], events[2:])]
         for gap, delay in zip(gaps, [300, 200, 200, 200]):

@@ -50,6 +50,9 @@ def main():
         '{"idle":true,"ts":1,"type":"lock","v":1}',
         '{"idle":false,"pid":1,"ts":1,"type":"focus","v":1}',
         '{"accessibility":true,"locked":true,"ts":1,"type":"status","v":1}',
+        '{"accessibility":true,"ts":1,"type":"status","v":1,"windowId":"7"}',
+        '{"private":true,"ts":1,"type":"focus","v":1,"windowId":"7"}',
+        '{"ts":1,"type":"focus","v":1,"windowId":7}',
     ]
     for line in broken:
         if validator.is_valid(json.loads(line)):

@@ -143,6 +143,7 @@ TEST_F(BrowserPolling, AnswerWithoutTextOrWindowGivesNoBrowserFields) {
 
 TEST_F(BrowserPolling, PrivateWindowIsRedactedAndTabSwitchesInsideItWriteNothing) {
     tab = "incognito";
+    chromeWindow->windowId = "0x2400007"; // an id would tell the private window apart
     start();
     EXPECT_EQ(
         withoutTs(1),

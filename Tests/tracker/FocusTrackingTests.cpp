@@ -168,6 +168,32 @@ INSTANTIATE_TEST_SUITE_P(
                   [](platform::sim::NodePtr& w) { w->valuelessAttributes.insert("AXTitle"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where the desktop gives window ids (every desktop but macOS), two windows of one title are
+// two states; where it gives none, one.
+class WindowIds : public FocusTracking, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowIds, TellWindowsOfOneTitleApart) {
+    const bool withIds = GetParam();
+    const auto twin = desktop.addWindow(terminal, "~ \xE2\x80\x94 zsh");
+    if (withIds) {
+        shell->windowId = "41";
+        twin->windowId = "42";
+    }
+    start();
+    desktop.focusWindow(terminal, twin);
+    const auto written = events();
+    ASSERT_EQ(written.size(), withIds ? 3u : 2u);
+    EXPECT_EQ(written[1].windowId, withIds ? std::optional<std::string>("41") : std::nullopt);
+    if (withIds) {
+        EXPECT_EQ(written[2].windowId, "42");
+        EXPECT_EQ(written[2].title, written[1].title);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowIds, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "given" : "none");
+});
+
 TEST_F(FocusTracking, FocusedWindowThatIsNoElementGivesNoTitle) {
     terminal.element->attributes["AXFocusedWindow"] = std::string("not an element");
     start();

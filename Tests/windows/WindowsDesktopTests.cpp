@@ -91,23 +91,25 @@ TEST_F(OwnWindow, AWindowThatIsGoneHasNoApplication) {
 TEST_F(OwnWindow, TitlesAreReadInUtf8UntilTheWindowIsGone) {
     auto source = platform::windows::WinEventSource::connect(false);
     ASSERT_NE(source, nullptr);
-    const auto title = source->title(id());
-    EXPECT_FALSE(title.windowGone);
-    EXPECT_EQ(title.title, "Grüße \U0001F600");
+    const auto read = source->read(id());
+    EXPECT_FALSE(read.windowGone);
+    EXPECT_EQ(read.title, "Grüße \U0001F600");
+    // The id is the window handle's, as the line shows it.
+    EXPECT_EQ(read.windowId, std::to_string(reinterpret_cast<std::uintptr_t>(window_)));
 
     SetWindowTextW(window_, L"");
-    EXPECT_EQ(source->title(id()).title, "");
+    EXPECT_EQ(source->read(id()).title, "");
 
     // Longer than the first buffer, and exactly as long as the second: read whole.
     for (const std::size_t length : {std::size_t{1000}, std::size_t{511}}) {
         const std::string longTitle = std::string(length - 4, 'x') + "Ende";
         SetWindowTextW(window_, probe::wide(longTitle).c_str());
-        EXPECT_EQ(source->title(id()).title, longTitle) << length;
+        EXPECT_EQ(source->read(id()).title, longTitle) << length;
     }
 
     const platform::WindowId before = id();
     DestroyWindow(std::exchange(window_, nullptr));
-    EXPECT_TRUE(source->title(before).windowGone);
+    EXPECT_TRUE(source->read(before).windowGone);
 }
 
 // Name changes are hooked in the window's own process, except for a console window: conhost

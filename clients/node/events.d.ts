@@ -20,6 +20,8 @@ export interface FocusEvent {
   /** Absent where the desktop tells none (the wlroots foreign-toplevel protocol, an X window without one). */
   pid?: number;
   title?: string;
+  /** The desktop's stable id of the focused window, to compare for equality only (X11 window, sway con_id, KWin internalId, GNOME window id, Windows HWND); absent on macOS. */
+  windowId?: string;
   url?: string;
   pageTitle?: string;
   private?: boolean;

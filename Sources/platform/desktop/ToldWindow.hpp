@@ -14,6 +14,7 @@ namespace platform {
 struct ToldWindow {
     ActiveWindow active;
     std::optional<std::string> title;
+    std::optional<std::string> windowId; // the desktop's own, as the line shows it
 };
 
 class ToldActiveWindow {
@@ -29,8 +30,8 @@ public:
     void takeAsReported() { reported_ = now_; }
 
     [[nodiscard]] std::optional<ActiveWindow> activeWindow() const;
-    // The title of the window told last; another window is gone.
-    [[nodiscard]] TitleRead title(WindowId window) const;
+    // The title and id of the window told last; another window is gone.
+    [[nodiscard]] WindowRead read(WindowId window) const;
 
     // Tells events how now differs from the last report: another window or application is
     // windowActivated, none is activeWindowGone, the same one with another title is

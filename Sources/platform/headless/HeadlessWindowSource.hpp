@@ -12,7 +12,7 @@ class HeadlessWindowSource final : public WindowSource {
 public:
     void start(WindowEvents&, SourceLoop&) override {}
     std::optional<ActiveWindow> activeWindow() override { return std::nullopt; }
-    TitleRead title(WindowId) override { return {true, std::nullopt}; }
+    WindowRead read(WindowId) override { return {true, std::nullopt}; }
     void watchTitle(WindowId, bool) override {}
 };
 

@@ -2,6 +2,7 @@
 // Plain C++ here; the Objective-C lives in the .mm files.
 #pragma once
 
+#include "AccessibilityNames.hpp"
 #include "CFHolder.hpp"
 #include "Platform.hpp"
 #include "common/IdleClock.hpp"
@@ -20,6 +21,10 @@ public:
     bool isSameElement(const Element& a, const Element& b) override;
     AxResult setMessagingTimeout(const Element& element, float seconds) override;
     AttributeRead copyAttributeValue(const Element& element, std::string_view attribute) override;
+    // The title alone: the public accessibility API gives a window no stable id.
+    WindowFacts windowFacts(const Element& window) override {
+        return {nonEmptyText(copyAttributeValue(window, ax::title)), std::nullopt};
+    }
     ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) override;
     AxResult addNotification(Observer& observer, const Element& element,
                              std::string_view notification) override;

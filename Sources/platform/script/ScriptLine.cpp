@@ -93,6 +93,7 @@ Parsed parseLine(std::string_view line) {
                                      : "a" + application.bundleIdentifier.value_or("") + '\0' +
                                            application.localizedName.value_or("") + '\0' +
                                            std::to_string(application.processIdentifier));
+    window.windowId = std::move(name);
     step.window = std::move(window);
     return step;
 }

@@ -25,7 +25,7 @@ public:
 
     void start(WindowEvents& events, PollLoop& loop) override;
     std::optional<ActiveWindow> activeWindow() override { return told_.activeWindow(); }
-    TitleRead title(WindowId window) override { return told_.title(window); }
+    WindowRead read(WindowId window) override { return told_.read(window); }
     // Every step says its title; nothing to select.
     void watchTitle(WindowId, bool) override {}
 

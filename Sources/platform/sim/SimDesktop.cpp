@@ -339,6 +339,14 @@ platform::AttributeRead SimDesktop::copyAttributeValue(const platform::Element& 
     return {platform::AxResult::success, toAttribute(found->second)};
 }
 
+platform::WindowFacts SimDesktop::windowFacts(const platform::Element& window) {
+    auto title = platform::nonEmptyText(copyAttributeValue(window, platform::ax::title));
+    if (!trusted) {
+        return {};
+    }
+    return {std::move(title), nodeOf(window)->windowId};
+}
+
 platform::ObserverCreation SimDesktop::createObserver(platform::ProcessId pid,
                                                       platform::ObserverCallback callback) {
     if (failObserverCreation) {

@@ -29,6 +29,7 @@ struct Node {
     std::map<std::string, Value, std::less<>> attributes;
     std::set<std::string, std::less<>> failingAttributes;   // reads that time out
     std::set<std::string, std::less<>> valuelessAttributes; // success without a value
+    std::optional<std::string> windowId{};                  // a window's, as the desktop's
 };
 
 struct App {
@@ -150,6 +151,8 @@ public:
     bool isSameElement(const platform::Element& a, const platform::Element& b) override;
     platform::AxResult setMessagingTimeout(const platform::Element& element,
                                            float seconds) override;
+    // The title as a read of AXTitle (in the call record), and the node's window id.
+    platform::WindowFacts windowFacts(const platform::Element& window) override;
     platform::AttributeRead copyAttributeValue(const platform::Element& element,
                                                std::string_view attribute) override;
     platform::ObserverCreation createObserver(platform::ProcessId pid,

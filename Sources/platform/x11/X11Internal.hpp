@@ -76,8 +76,8 @@ struct TitleRequest {
     xcb_get_property_cookie_t wmName;
 };
 TitleRequest requestTitle(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t netWmName);
-TitleRead awaitTitle(xcb_connection_t* connection, const TitleRequest& request,
-                     const TextTypes& types);
+WindowRead awaitTitle(xcb_connection_t* connection, const TitleRequest& request,
+                      const TextTypes& types);
 
 // The desktop entry's Name for an application id, from the XDG data directories.
 using freedesktop::desktopEntryName;

@@ -18,6 +18,7 @@ const FOCUS_KEYS = {
   app: isText,
   pid: isPid,
   title: isText,
+  windowId: isText,
   url: isText,
   pageTitle: isText,
   private: isFlag,

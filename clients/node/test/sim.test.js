@@ -1,6 +1,7 @@
 'use strict';
-// Against the probe's real entry on the simulated desktop (CTest's sim-probe): Terminal is
-// frontmost at start, then Notes is activated.
+// Against the real probe on its scripted desktop (ORVEL_SCRIPT), and, for what a script cannot
+// show (no permission, idleness), the probe's entry on the simulated desktop (CTest's
+// sim-probe). On both, Terminal is frontmost at start, then Notes is activated.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -9,19 +10,33 @@ const {test} = require('node:test');
 const {ProbeClient, once} = require('..');
 const {requiredEnv, next} = require('../test-helpers');
 
+const PROBE = requiredEnv('ORVEL_TEST_PROBE');
 const SIM_PROBE = requiredEnv('ORVEL_TEST_SIM_PROBE');
 const env = (scenario = 'desktop') => ({...process.env, ORVEL_SIM_SCENARIO: scenario});
 
+/** The real probe's scripted desktop, as a host's own CI runs it. */
+function scripted() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'orvel-script-'));
+  const script = path.join(folder, 'desktop.jsonl');
+  fs.writeFileSync(script, [
+    {bundleId: 'com.apple.Terminal', app: 'Terminal', pid: 100, title: '~ — zsh', window: '1'},
+    {delay: 0.05, bundleId: 'com.apple.Notes', app: 'Notizen', pid: 200, title: 'Einkauf',
+      window: '2'},
+  ].map((step) => JSON.stringify(step) + '\n').join(''));
+  return {...process.env, ORVEL_SCRIPT: script};
+}
+
 test('the async iterator yields typed events in order; stop() ends it with status 0', async () => {
-  const client = new ProbeClient({probePath: SIM_PROBE, env: env()}).start();
+  const client = new ProbeClient({probePath: PROBE, env: scripted()}).start();
   const seen = [];
   for await (const event of client) {
-    seen.push(event.type === 'status' ? `status ${event.accessibility}` : event.title);
+    seen.push(event.type === 'status' ? `status ${event.accessibility}` :
+      `${event.title} ${event.windowId}`);
     if (seen.length === 3) {
       break;
     }
   }
-  assert.deepEqual(seen, ['status true', '~ — zsh', 'Einkauf']);
+  assert.deepEqual(seen, ['status true', '~ — zsh 1', 'Einkauf 2']);
   const exit = await client.stop();
   assert.deepEqual([exit.code, exit.signal, exit.restarting], [0, null, false]);
 });
@@ -111,7 +126,7 @@ test('stop() kills a probe that does not end after its timeout', async () => {
 });
 
 test('once() returns the status and the focus of --once', async () => {
-  const {status, focus} = await once({probePath: SIM_PROBE, env: env()});
+  const {status, focus} = await once({probePath: PROBE, env: scripted()});
   assert.equal(status.accessibility, true);
   assert.deepEqual([focus.app, focus.pid, focus.title], ['Terminal', 100, '~ — zsh']);
   const empty = await once({probePath: SIM_PROBE, env: env('empty')});

@@ -31,6 +31,7 @@ class FocusEvent:
     app: Optional[str] = None
     pid: Optional[int] = None
     title: Optional[str] = None
+    window_id: Optional[str] = None
     url: Optional[str] = None
     page_title: Optional[str] = None
     private: Optional[bool] = None
@@ -78,6 +79,7 @@ FOCUS_KEYS: Dict[str, Tuple[str, Callable[[Any], bool]]] = {
     "app": ("app", _is_text),
     "pid": ("pid", _is_pid),
     "title": ("title", _is_text),
+    "windowId": ("window_id", _is_text),
     "url": ("url", _is_text),
     "pageTitle": ("page_title", _is_text),
     "private": ("private", _is_flag),

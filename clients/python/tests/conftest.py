@@ -21,6 +21,24 @@ def sim_probe() -> str:
 
 
 @pytest.fixture
+def probe_path() -> str:
+    return required("ORVEL_TEST_PROBE")
+
+
+@pytest.fixture
+def script_desktop(tmp_path):
+    """The real probe's scripted desktop (ORVEL_SCRIPT), as a host's own CI runs it: Terminal
+    is frontmost at start, Notes a moment later."""
+    script = tmp_path / "desktop.jsonl"
+    script.write_text(
+        '{"bundleId":"com.apple.Terminal","app":"Terminal","pid":100,"title":"~ — zsh",'
+        '"window":"1"}\n'
+        '{"delay":0.05,"bundleId":"com.apple.Notes","app":"Notizen","pid":200,'
+        '"title":"Einkauf","window":"2"}\n', encoding="utf-8")
+    return dict(os.environ, ORVEL_SCRIPT=str(script))
+
+
+@pytest.fixture
 def scenario():
     """The environment that picks one of sim-probe's desktops."""
     return lambda name="desktop": dict(os.environ, ORVEL_SIM_SCENARIO=name)

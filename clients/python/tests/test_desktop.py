@@ -25,11 +25,6 @@ def windows(desktop):
     desktop.end_windows()
 
 
-@pytest.fixture
-def probe_path():
-    return required("ORVEL_TEST_PROBE")
-
-
 def focus_events(probe):
     return (event for event in probe if isinstance(event, FocusEvent))
 

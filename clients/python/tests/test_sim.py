@@ -1,5 +1,6 @@
-"""Against the probe's real entry on the simulated desktop (CTest's sim-probe): Terminal is
-frontmost at start, then Notes is activated."""
+"""Against the real probe on its scripted desktop (ORVEL_SCRIPT), and, for what a script cannot
+show (no permission, idleness), the probe's entry on the simulated desktop (CTest's
+sim-probe). On both, Terminal is frontmost at start, then Notes is activated."""
 import asyncio
 import os
 import signal
@@ -16,17 +17,18 @@ DEAF = ('echo \'{"accessibility":true,"ts":1,"type":"status","v":1}\'\n'
         'exec sleep 30\n')
 
 
-def test_iteration_gives_typed_events_in_order_and_stop_ends_with_status_0(sim_probe, scenario):
-    with Probe(sim_probe, env=scenario()) as probe:
+def test_iteration_gives_typed_events_in_order_and_stop_ends_with_status_0(probe_path,
+                                                                          script_desktop):
+    with Probe(probe_path, env=script_desktop) as probe:
         seen = []
         for event in probe:
             seen.append(event)
             if len(seen) == 3:
                 break
         exit = probe.stop()
-    assert seen[0] == StatusEvent(v=1, ts=1718000000000, accessibility=True)
-    assert [(e.app, e.pid, e.title) for e in seen[1:]] == \
-        [("Terminal", 100, "~ — zsh"), ("Notizen", 200, "Einkauf")]
+    assert isinstance(seen[0], StatusEvent) and seen[0].accessibility is True
+    assert [(e.app, e.pid, e.title, e.window_id) for e in seen[1:]] == \
+        [("Terminal", 100, "~ — zsh", "1"), ("Notizen", 200, "Einkauf", "2")]
     assert exit.returncode == 0 and not exit.restarting
 
 
@@ -116,8 +118,9 @@ def test_bad_lines_are_reported_and_the_stream_goes_on(stand_in):
     assert errors[0].line == "not json"
 
 
-def test_once_gives_the_status_and_the_focus(sim_probe, scenario, stand_in):
-    result = once(sim_probe, env=scenario())
+def test_once_gives_the_status_and_the_focus(probe_path, script_desktop, sim_probe, scenario,
+                                             stand_in):
+    result = once(probe_path, env=script_desktop)
     assert result.status.accessibility is True
     assert (result.focus.app, result.focus.title) == ("Terminal", "~ — zsh")
     assert once(sim_probe, env=scenario("empty")).focus is None
