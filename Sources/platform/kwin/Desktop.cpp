@@ -1,5 +1,6 @@
 #include "DesktopChoice.hpp"
 #include "KWinScript.hpp"
+#include "atspi/Beside.hpp"
 #include "desktop/SourceDesktop.hpp"
 
 #include <string_view>
@@ -30,12 +31,13 @@ bool kdeSessionNamed() {
 } // namespace
 
 const DesktopChoice& kwin() {
-    static const DesktopChoice choice{
-        "kwin", &kdeSessionNamed,
-        [](const DesktopOptions& options) {
-            return desktopOn(kwin::KWinScript::connect(options.elementTree, options.errors));
-        },
-        "keine Verbindung zu KWin über den Sitzungsbus", false};
+    static const DesktopChoice choice{"kwin", &kdeSessionNamed,
+                                      [](const DesktopOptions& options) {
+                                          return desktopOn(
+                                              kwin::KWinScript::connect(options.errors),
+                                              atspi::besideWindows(options.elementTree));
+                                      },
+                                      "keine Verbindung zu KWin über den Sitzungsbus", false};
     return choice;
 }
 

@@ -1,13 +1,15 @@
 #include "DesktopChoice.hpp"
 #include "Log.hpp"
 #include "X11WindowSource.hpp"
+#include "atspi/Beside.hpp"
 #include "desktop/SourceDesktop.hpp"
 
 namespace platform::desktops {
 namespace {
 
 std::unique_ptr<Desktop> create(const DesktopOptions& options) {
-    auto desktop = desktopOn(x11::X11WindowSource::connect(options.elementTree));
+    auto desktop =
+        desktopOn(x11::X11WindowSource::connect(), atspi::besideWindows(options.elementTree));
     if (desktop && !options.forced && options.errors != nullptr &&
         environmentNames("WAYLAND_DISPLAY")) {
         // A Wayland session whose compositor only XWayland lets the probe see.
