@@ -23,7 +23,7 @@ void Probe::accessibilityTick() {
         return;
     }
     accessibilityTrusted = true;
-    // Destroying a timer invalidates it. Doing so inside its own tick is safe: every backend
+    // Destroying a timer invalidates it. Doing so inside its own tick is safe: every desktop
     // keeps the firing closure alive until it returns.
     accessibilityTimer.reset();
     writeStatusLine();

@@ -1,4 +1,4 @@
-// The program's entry: flags, mode, and the run loop. main() picks the backend and calls it;
+// The program's entry: flags, mode, and the run loop. main() picks the desktop and calls it;
 // tests call it with the simulated desktop.
 #pragma once
 

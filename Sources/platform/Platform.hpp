@@ -1,6 +1,6 @@
 // The boundary between the tracker and the desktop. The tracker calls the desktop only through
 // these interfaces; macos/ and sim/ implement them directly, every other desktop through the
-// shared layer in desktop/ on top of its window source. Backends report upward only through
+// shared layer in desktop/ on top of its window source. Desktops report upward only through
 // the callbacks the tracker registered.
 #pragma once
 
@@ -270,7 +270,7 @@ public:
     virtual bool watchLock(LockHandler handler) = 0;
 };
 
-// What a backend hands to the entry function.
+// What a desktop hands to the entry function.
 struct Platform {
     Accessibility& accessibility;
     Workspace& workspace;
@@ -283,7 +283,7 @@ struct Platform {
     Presence* presence = nullptr;
 };
 
-// A backend's desktop: owns every service it hands out, for the life of the process.
+// A desktop: owns every service it hands out, for the life of the process.
 class Desktop {
 public:
     virtual ~Desktop() = default;

@@ -1,6 +1,6 @@
 // The Accessibility API (ApplicationServices) behind the platform boundary.
 #if !__has_feature(objc_arc)
-#error "The macOS backend is built with ARC (-fobjc-arc)"
+#error "The macOS desktop is built with ARC (-fobjc-arc)"
 #endif
 
 #import <ApplicationServices/ApplicationServices.h>

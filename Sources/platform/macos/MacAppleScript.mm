@@ -1,6 +1,6 @@
 // NSAppleScript: compiled once per browser, run on the main thread.
 #if !__has_feature(objc_arc)
-#error "The macOS backend is built with ARC (-fobjc-arc)"
+#error "The macOS desktop is built with ARC (-fobjc-arc)"
 #endif
 
 #import <Foundation/Foundation.h>

@@ -1,4 +1,4 @@
-// The macOS backend: the Accessibility API, NSWorkspace, NSAppleScript and the main run loop.
+// The macOS desktop: the Accessibility API, NSWorkspace, NSAppleScript and the main run loop.
 // Plain C++ here; the Objective-C lives in the .mm files.
 #pragma once
 

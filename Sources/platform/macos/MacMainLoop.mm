@@ -1,6 +1,6 @@
 // The main run loop: NSTimer block timers, work posted from other threads, the wall clock.
 #if !__has_feature(objc_arc)
-#error "The macOS backend is built with ARC (-fobjc-arc)"
+#error "The macOS desktop is built with ARC (-fobjc-arc)"
 #endif
 
 #import <Foundation/Foundation.h>

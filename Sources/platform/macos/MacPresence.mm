@@ -3,7 +3,7 @@
 // idle only, a listen-only event tap tells the return. Lock: the distributed notifications the
 // screen lock posts, and the session dictionary for the state at the start.
 #if !__has_feature(objc_arc)
-#error "The macOS backend is built with ARC (-fobjc-arc)"
+#error "The macOS desktop is built with ARC (-fobjc-arc)"
 #endif
 
 #import <ApplicationServices/ApplicationServices.h>

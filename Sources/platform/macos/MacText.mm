@@ -1,5 +1,5 @@
 #if !__has_feature(objc_arc)
-#error "The macOS backend is built with ARC (-fobjc-arc)"
+#error "The macOS desktop is built with ARC (-fobjc-arc)"
 #endif
 
 #include "MacText.hpp"

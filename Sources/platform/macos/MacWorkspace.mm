@@ -1,6 +1,6 @@
 // NSWorkspace: the frontmost application and application activations.
 #if !__has_feature(objc_arc)
-#error "The macOS backend is built with ARC (-fobjc-arc)"
+#error "The macOS desktop is built with ARC (-fobjc-arc)"
 #endif
 
 #import <AppKit/AppKit.h>

@@ -1,4 +1,4 @@
-// Pieces shared by the X11 backend's files.
+// Pieces shared by the X11 desktop's files.
 #pragma once
 
 #include "CompoundText.hpp"
