@@ -49,3 +49,13 @@ class Lines:
             self._read(deadline - time.monotonic())
         written, self.lines = self.lines, []
         return [json.loads(line) for line in written]
+
+
+def finish(process):
+    """Ends a probe the test started (killed if it still runs) and closes its pipes."""
+    if process.poll() is None:
+        process.kill()
+    process.wait()
+    for stream in (process.stdin, process.stdout, process.stderr):
+        if stream:
+            stream.close()

@@ -13,7 +13,7 @@ import textwrap
 import unittest
 
 import desktops
-from lines import Lines
+from lines import Lines, finish
 
 PROBE, CLIENT, SCRIPT = sys.argv[1:4]
 del sys.argv[1:4]
@@ -86,12 +86,7 @@ class KWinScript(unittest.TestCase):
 
     def tearDown(self):
         for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-            process.wait()
-            for stream in (process.stdin, process.stdout, process.stderr):
-                if stream:
-                    stream.close()
+            finish(process)
         self.desktop.end_windows()
 
     def probe(self, *flags):

@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from lines import Lines
+from lines import Lines, finish
 
 PROBE = sys.argv.pop(1)
 
@@ -38,11 +38,7 @@ class ScriptDesktop(unittest.TestCase):
 
     def tearDown(self):
         for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-            process.wait()
-            for stream in (process.stdin, process.stdout, process.stderr):
-                stream.close()
+            finish(process)
         self.folder.cleanup()
 
     def script(self, *steps):

@@ -12,7 +12,7 @@ import time
 import unittest
 
 import desktops
-from lines import Lines
+from lines import Lines, finish
 
 PROBE, CLIENT, DESKTOP, EMPTY_COMPOSITOR = sys.argv[1:5]
 del sys.argv[1:5]
@@ -79,12 +79,7 @@ class Desktop(unittest.TestCase):
 
     def tearDown(self):
         for probe in self.probes:
-            if probe.poll() is None:
-                probe.kill()
-            probe.wait()
-            for stream in (probe.stdin, probe.stdout, probe.stderr):
-                if stream:
-                    stream.close()
+            finish(probe)
         for client in self.clients:
             client.process.kill()
             client.process.wait()
