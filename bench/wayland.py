@@ -7,7 +7,8 @@ bare clients that do the least possible with the same protocol. Not a pass/fail 
   idle cost       CPU seconds and system calls of the running probe while nothing changes
   --once          mean wall time (hyperfine) and peak memory (GNU time) of one run
 
-Usage: bench/wayland.py [--switches N] [--idle-seconds S]
+Usage: bench/wayland.py [--switches N] [--idle-seconds S] [--before PROBE]
+With --before, another build of the probe is measured beside this one, in the same run.
 Needs a default build (build/default, with the bare clients built by this script), sway, foot,
 hyperfine, strace and GNU time.
 """
@@ -80,6 +81,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--switches", type=int, default=100)
     parser.add_argument("--idle-seconds", type=float, default=30)
+    parser.add_argument("--before", help="another build of the probe, measured beside this one")
     args = parser.parse_args()
     subprocess.run(["cmake", "--build", BUILD, "--target", "orvel-probe",
                     "bare-sway-subscriber", "bare-foreign-toplevel"], check=True,
@@ -93,12 +95,12 @@ def main():
         beta = session.app("org.example.Beta").window("Beta")
         alpha.focus()
         commands = Commands(ipc_env["SWAYSOCK"])
-        subjects = [
-            ("orvel-probe, sway source", [PROBE], ipc_env),
-            ("bare IPC subscriber", [BARE_IPC], ipc_env),
-            ("orvel-probe, foreign-toplevel source", [PROBE], toplevel_env),
-            ("bare foreign-toplevel client", [BARE_TOPLEVEL], toplevel_env),
-        ]
+        probes = [("orvel-probe", PROBE)] + ([("before", args.before)] if args.before else [])
+        subjects = [(f"{label}, sway source", [probe], ipc_env) for label, probe in probes]
+        subjects.append(("bare IPC subscriber", [BARE_IPC], ipc_env))
+        subjects += [(f"{label}, foreign-toplevel source", [probe], toplevel_env)
+                     for label, probe in probes]
+        subjects.append(("bare foreign-toplevel client", [BARE_TOPLEVEL], toplevel_env))
         print(f"switch latency over {args.switches} switches (median / p90):")
         for name, argv, env in subjects:
             samples = sorted(switch_latency(argv, env, commands, [alpha, beta], args.switches))
@@ -107,17 +109,20 @@ def main():
                   f" ({len(samples)} lines)")
 
         print("--once (hyperfine mean; GNU time peak memory):")
-        once = [("orvel-probe --once, sway source", ipc_env, [PROBE, "--once"]),
-                ("orvel-probe --once, foreign-toplevel", toplevel_env, [PROBE, "--once"]),
-                ("swaymsg -t get_tree", ipc_env, ["swaymsg", "-t", "get_tree"])]
+        once = []
+        for label, probe in probes:
+            once += [(f"{label} --once, sway source", ipc_env, [probe, "--once"]),
+                     (f"{label} --once, foreign-toplevel", toplevel_env, [probe, "--once"])]
+        once.append(("swaymsg -t get_tree", ipc_env, ["swaymsg", "-t", "get_tree"]))
         for name, env, argv in once:
             mean = hyperfine(env, [" ".join(argv)], runs=100)[0]
             print(f"  {name:40} {mean:.2f} ms, {peak_kib(env, argv) / 1024:.1f} MB")
 
         print(f"idle for {args.idle_seconds:.0f} s:")
-        for name, env in (("sway source", ipc_env), ("foreign-toplevel source", toplevel_env)):
-            cpu, calls = idle_cost([PROBE], env, args.idle_seconds)
-            print(f"  {name:40} {cpu:.3f} s CPU, {calls} system calls")
+        for label, probe in probes:
+            for name, env in (("sway source", ipc_env), ("foreign-toplevel source", toplevel_env)):
+                cpu, calls = idle_cost([probe], env, args.idle_seconds)
+                print(f"  {label}, {name:31} {cpu:.3f} s CPU, {calls} system calls")
     finally:
         session.stop()
 

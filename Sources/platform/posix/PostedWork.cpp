@@ -12,22 +12,17 @@ PostedWork::PostedWork() {
             ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
             ::fcntl(end, F_SETFD, FD_CLOEXEC);
         }
-        wakeRead_ = ends[0];
-        wakeWrite_ = ends[1];
+        wakeRead_.reset(ends[0]);
+        wakeWrite_.reset(ends[1]);
     }
 }
 
-PostedWork::~PostedWork() {
-    if (wakeRead_ >= 0) {
-        ::close(wakeRead_);
-        ::close(wakeWrite_);
-    }
-}
+PostedWork::~PostedWork() = default;
 
 void PostedWork::post(std::function<void()> work) {
     queue_.push(std::move(work));
     const char byte = 1;
-    (void)::write(wakeWrite_, &byte, 1); // a full pipe is already readable
+    (void)::write(wakeWrite_.get(), &byte, 1); // a full pipe is already readable
 }
 
 bool PostedWork::runOne() {
@@ -36,7 +31,7 @@ bool PostedWork::runOne() {
 
 void PostedWork::clearWakeFd() {
     char buffer[64];
-    while (::read(wakeRead_, buffer, sizeof buffer) > 0) {
+    while (::read(wakeRead_.get(), buffer, sizeof buffer) > 0) {
     }
 }
 

@@ -2,6 +2,7 @@
 // waiting side polls wakeFd() beside its other descriptors.
 #pragma once
 
+#include "Descriptor.hpp"
 #include "common/WorkQueue.hpp"
 
 #include <functional>
@@ -21,13 +22,13 @@ public:
     // Main thread: runs the oldest posted work, if any; true if one ran.
     bool runOne();
     // Readable while work is waiting; for poll(). Call clearWakeFd() after it woke you.
-    [[nodiscard]] int wakeFd() const { return wakeRead_; }
+    [[nodiscard]] int wakeFd() const { return wakeRead_.get(); }
     void clearWakeFd();
 
 private:
     WorkQueue queue_;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    Descriptor wakeRead_;
+    Descriptor wakeWrite_;
 };
 
 } // namespace platform
