@@ -122,7 +122,7 @@ def main():
         for label, probe in probes:
             for name, env in (("sway source", ipc_env), ("foreign-toplevel source", toplevel_env)):
                 cpu, calls = idle_cost([probe], env, args.idle_seconds)
-                print(f"  {label}, {name:31} {cpu:.3f} s CPU, {calls} system calls")
+                print(f"  {label + ', ' + name:40} {cpu:.3f} s CPU, {calls} system calls")
     finally:
         session.stop()
 
