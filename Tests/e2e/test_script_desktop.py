@@ -148,9 +148,11 @@ class ScriptDesktop(unittest.TestCase):
                               capture_output=True, timeout=10)
         self.assertEqual(done.returncode, 0)
         self.assertIn(b"orvel-probe: ORVEL_SCRIPT kann nicht gelesen werden\n", done.stderr)
-        # headless: no window
-        self.assertEqual([json.loads(line)["type"] for line in done.stdout.splitlines()],
-                         ["status"])
+        # The next desktop: here none but headless, which has no window (on macOS the real one).
+        types = [json.loads(line)["type"] for line in done.stdout.splitlines()]
+        self.assertEqual(types[0], "status")
+        if sys.platform != "darwin":
+            self.assertEqual(types, ["status"])
         forced = subprocess.run([PROBE, "--once"],
                                 env=dict(self.env, ORVEL_BACKEND="script"),
                                 capture_output=True, timeout=10)
