@@ -3,9 +3,9 @@
 // tried (Sources/platform/CMakeLists.txt). Nothing outside a desktop's folder names it.
 #pragma once
 
+#include "Environment.hpp"
 #include "Platform.hpp"
 
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -32,12 +32,6 @@ struct DesktopChoice {
     // protocol a source needs is common (KDE Plasma, GNOME) and the next desktop says more.
     bool sayWhenPassedOver;
 };
-
-// The session names it: the variable is set and not empty.
-inline bool environmentNames(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
 
 inline bool alwaysNamed() {
     return true;

@@ -1,4 +1,4 @@
-// Construction, equality by the field rules, same state and redaction.
+// Building, equality by the field rules, same state and redaction.
 #include "ProbeCore/ProbeEvent.hpp"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ ProbeEvent chromeTab(std::int64_t ts) {
 
 } // namespace
 
-TEST(ProbeEvent, ConstructorStoresValuesAndSetsVersion) {
+TEST(ProbeEvent, BuiltWithTheValuesGivenAndTheVersion) {
     const ProbeEvent event{
         .type = Kind::status, .ts = -5, .app = "", .pid = 0, .accessibility = false};
     EXPECT_EQ(event.v, 1);

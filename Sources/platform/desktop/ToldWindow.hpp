@@ -8,8 +8,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
+
+// The probe's id of a window that the desktop names by a string (a compositor's id, a
+// script's name): its FNV-1a hash, never 0.
+[[nodiscard]] WindowId windowIdNamed(std::string_view name);
 
 struct ToldWindow {
     ActiveWindow active;

@@ -11,15 +11,6 @@ namespace {
 
 constexpr double maxDelaySeconds = 86400;
 
-// Window ids are FNV-1a hashes of the window's name, never 0.
-WindowId idOf(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    return hash != 0 ? hash : 1;
-}
-
 std::string wrongType(const std::string& key) {
     return "\"" + key + "\" hat den falschen Typ";
 }
@@ -89,10 +80,11 @@ Parsed parseLine(std::string_view line) {
         return std::string("weder ein Fenster noch \"none\"");
     }
     const auto& application = window.active.application;
-    window.active.window = idOf(name ? "w" + *name
-                                     : "a" + application.bundleIdentifier.value_or("") + '\0' +
-                                           application.localizedName.value_or("") + '\0' +
-                                           std::to_string(application.processIdentifier));
+    window.active.window =
+        windowIdNamed(name ? "w" + *name
+                           : "a" + application.bundleIdentifier.value_or("") + '\0' +
+                                 application.localizedName.value_or("") + '\0' +
+                                 std::to_string(application.processIdentifier));
     window.windowId = std::move(name);
     step.window = std::move(window);
     return step;

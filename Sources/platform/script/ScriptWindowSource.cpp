@@ -28,10 +28,7 @@ std::unique_ptr<ScriptWindowSource> ScriptWindowSource::connect(StandardStreams*
     }
     std::unique_ptr<ScriptWindowSource> source(new ScriptWindowSource(std::move(script), errors));
     source->read();
-    while (!source->steps_.empty() && source->steps_.front().delaySeconds == 0) {
-        source->told_.set(std::move(source->steps_.front().window));
-        source->steps_.pop_front();
-    }
+    source->takeDueSteps();
     source->told_.takeAsReported();
     return source;
 }
@@ -86,27 +83,30 @@ bool ScriptWindowSource::read() {
     return drained.any || atEnd;
 }
 
+bool ScriptWindowSource::takeDueSteps() {
+    bool took = false;
+    while (!steps_.empty() && steps_.front().delaySeconds == 0) {
+        told_.set(std::move(steps_.front().window));
+        steps_.pop_front();
+        took = true;
+    }
+    return took;
+}
+
 void ScriptWindowSource::advance() {
     if (delay_) {
         return; // the step in front waits for its time
     }
-    bool took = false;
-    while (!steps_.empty()) {
-        Step& next = steps_.front();
-        if (next.delaySeconds > 0) {
-            const double seconds = std::exchange(next.delaySeconds, 0);
-            delay_ = loop_->scheduleRepeatingTimer(seconds, [this] {
-                delay_.reset();
-                advance();
-            });
-            break;
-        }
-        told_.set(std::move(next.window));
-        steps_.pop_front();
-        took = true;
-    }
-    if (took) {
+    if (takeDueSteps()) {
         told_.report(*events_);
+    }
+    if (!steps_.empty()) {
+        // Counted from now: the wait is the step's own, and it is waited once.
+        const double seconds = std::exchange(steps_.front().delaySeconds, 0);
+        delay_ = loop_->scheduleRepeatingTimer(seconds, [this] {
+            delay_.reset();
+            advance();
+        });
     }
 }
 

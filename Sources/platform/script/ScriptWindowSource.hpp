@@ -34,6 +34,8 @@ private:
 
     // Reads what the script has now and queues its steps.
     bool read();
+    // Takes the steps at the front that wait for nothing; true when there were any.
+    bool takeDueSteps();
     // Takes every step that is due, then reports once; waits for the next delayed step.
     void advance();
 
