@@ -42,17 +42,19 @@ bool ProbeEvent::hasSameState(const ProbeEvent& as) const {
 }
 
 ProbeEvent ProbeEvent::redactedIfPrivate() const {
+    return isPrivate == true ? withoutWindowNames() : *this;
+}
+
+ProbeEvent ProbeEvent::withoutWindowNames() const {
     ProbeEvent copy = *this;
-    if (isPrivate == true) {
-        fields::forEach([&](const auto& field, std::size_t) {
-            auto& value = field.of(copy);
-            if constexpr (requires { value.reset(); }) { // only optional fields can be hidden
-                if (field.hiddenIfPrivate) {
-                    value.reset();
-                }
+    fields::forEach([&](const auto& field, std::size_t) {
+        auto& value = field.of(copy);
+        if constexpr (requires { value.reset(); }) { // only optional fields can be hidden
+            if (field.hiddenIfPrivate) {
+                value.reset();
             }
-        });
-    }
+        }
+    });
     return copy;
 }
 

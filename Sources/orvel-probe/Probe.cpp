@@ -171,7 +171,11 @@ void Probe::refresh() {
         }
     }
 
-    addActiveTab(event, window);
+    if (currentApp->bundleIdentifier && isBrowser(*currentApp)) {
+        const PrivacyEvidence privacy = addActiveTab(event, window);
+        emitIfChanged(passPrivacyGate(event, decidePrivacy(privacy)));
+        return;
+    }
     emitIfChanged(event.redactedIfPrivate());
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform.hpp"
+#include "PrivacyGate.hpp"
 #include "ProbeCore/Browsers.hpp"
 #include "ProbeCore/ProbeEvent.hpp"
 
@@ -76,9 +77,12 @@ private:
 
     // Browser tabs.
     [[nodiscard]] bool isBrowser(const platform::RunningApplication& app) const;
-    void addActiveTab(ProbeEvent& event, const platform::ElementRef& window);
-    void protectPrivateWindow(ProbeEvent& event, const platform::ElementRef& window, bool asked,
-                              bool timedOut);
+    // Adds the active tab to a catalogued browser's event, and tells what is known of the
+    // window's privacy for the gate every such line passes (PrivacyGate.hpp).
+    [[nodiscard]] PrivacyEvidence addActiveTab(ProbeEvent& event,
+                                               const platform::ElementRef& window);
+    [[nodiscard]] std::optional<bool> knownPrivacy(const platform::ElementRef& window) const;
+    void rememberPrivacy(const platform::ElementRef& window, const PrivacyEvidence& evidence);
     void noteTree(const std::string& bundleId, bool available);
     [[nodiscard]] BrowserInfo browserInfo(CataloguedBundleId bundleId, BrowserFamily family);
     void updateBrowserTimer();
@@ -112,14 +116,15 @@ private:
     // missing tree has been said already.
     std::map<std::string, std::int64_t, std::less<>> treeMissingSince;
     std::set<std::string, std::less<>> browsersWithoutTree;
-    // Browser windows last read as private or not: a read that fails or comes too late keeps
-    // what was known, so a private window is never named because its browser was busy.
+    // Browser windows known as private or read as not private: a read that fails or comes too
+    // late keeps what was known, so a private window is never named because its browser was
+    // busy, its tree went or the accessibility switch was turned off.
     struct KnownWindow {
         platform::ElementRef window;
         bool isPrivate = false;
     };
     std::vector<KnownWindow> knownWindows;
-    bool scriptTimedOut = false; // the last tab script's run timed out
+    bool scriptFailed = false; // the last tab script could not be made or run
 };
 
 } // namespace probe

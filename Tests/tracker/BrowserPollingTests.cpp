@@ -89,7 +89,7 @@ TEST_F(BrowserPolling, ScriptErrorsAreLoggedOncePerQueryAndRecover) {
     EXPECT_EQ(desktop.err, "orvel-probe: AppleScript-Fehler -1743 f\xC3\xBCr com.google.Chrome\n");
     EXPECT_FALSE(lastEvent().url.has_value());
     EXPECT_FALSE(lastEvent().isPrivate.has_value());
-    EXPECT_EQ(lastEvent().title, "Quarterly report - Google Chrome");
+    EXPECT_FALSE(lastEvent().title.has_value()); // never answered: it may be private
     desktop.advance(4);
     EXPECT_EQ(
         desktop.err.size(),
@@ -100,6 +100,7 @@ TEST_F(BrowserPolling, ScriptErrorsAreLoggedOncePerQueryAndRecover) {
     desktop.advance(2);
     ASSERT_EQ(lines(), 3u);
     EXPECT_EQ(lastEvent().url, "https://example.org/report");
+    EXPECT_EQ(lastEvent().title, "Quarterly report - Google Chrome");
     EXPECT_EQ(desktop.createdScriptSources.size(), 1u); // kept after failures
 }
 
@@ -127,6 +128,8 @@ TEST_F(BrowserPolling, ScriptThatCannotBeCreatedIsRetriedSilently) {
     EXPECT_TRUE(desktop.err.empty());
 }
 
+// A Chromium answer that says neither "incognito" nor "normal" leaves the window's privacy
+// unknown: its title is left out too.
 TEST_F(BrowserPolling, AnswerWithoutTextOrWindowGivesNoBrowserFields) {
     desktop.scriptAnswers["com.google.Chrome"] = [] {
         return platform::ScriptOutcome{std::nullopt, std::nullopt};
@@ -134,7 +137,7 @@ TEST_F(BrowserPolling, AnswerWithoutTextOrWindowGivesNoBrowserFields) {
     start();
     EXPECT_EQ(
         withoutTs(1),
-        R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pid":4711,"title":"Quarterly report - Google Chrome","ts":0,"type":"focus","v":1})");
+        R"({"app":"Google Chrome","bundleId":"com.google.Chrome","pid":4711,"ts":0,"type":"focus","v":1})");
     desktop.scriptAnswers["com.google.Chrome"] = [] { return answer(""); }; // no window
     desktop.advance(2);
     EXPECT_EQ(lines(), 2u);

@@ -202,11 +202,40 @@ TEST_F(BusyBrowser, AWindowNeverReadIsWrittenWithoutTitleWhileReadsComeTooLate) 
     desktop.advance(2);
     EXPECT_EQ(lastEvent().isPrivate, true);
     EXPECT_FALSE(lastEvent().title.has_value());
+}
 
-    desktop.tabs["Chromium"].treeUnavailable = true; // accessibility off: as it stands
-    desktop.tabs["Chromium"].isPrivate.reset();
-    desktop.focusWindow(chromium, plain);
-    EXPECT_EQ(lastEvent().title, "Offen - Chromium");
+// However a read ends without an answer, a window known as private stays so, and one never
+// answered for is written without what would name it: the accessibility switch turned off
+// (the tree goes), the bus's launcher too slow to name the bus on the way back to the window,
+// the bus gone, a new window while accessibility is off.
+TEST_F(BusyBrowser, NoAnswerLeavesAKnownPrivateWindowPrivateAndNamesNoOtherWindow) {
+    platform::TabRead noTree;
+    noTree.treeUnavailable = true;
+    const std::pair<const char*, platform::TabRead> endings[] = {
+        {"no tree", noTree}, {"late", late()}, {"nothing read", platform::TabRead{}}};
+    incognito->windowId = "0x3a00007";
+    plain->windowId = "0x3a0000c";
+    start();
+    desktop.activate(chromium);
+    show(incognito, read(true));
+    for (const auto& [ending, tab] : endings) {
+        show(plain, read(false));
+        ASSERT_EQ(lastEvent().title, "Offen - Chromium") << ending;
+        show(incognito, tab);
+        EXPECT_EQ(lastEvent().isPrivate, true) << ending;
+        EXPECT_FALSE(lastEvent().title || lastEvent().windowId || lastEvent().url) << ending;
+        desktop.advance(2); // and at the next poll
+        EXPECT_EQ(lastEvent().isPrivate, true) << ending;
+        EXPECT_FALSE(lastEvent().title.has_value()) << ending;
+
+        const platform::sim::NodePtr opened = desktop.addWindow(chromium, "Neu - Chromium");
+        opened->windowId = "0x3a00020";
+        show(opened, tab);
+        EXPECT_FALSE(lastEvent().isPrivate.has_value()) << ending;
+        EXPECT_FALSE(lastEvent().title || lastEvent().windowId || lastEvent().url ||
+                     lastEvent().pageTitle)
+            << ending;
+    }
 }
 
 TEST_F(TabReading, ARetitleReadsTheTabAtOnceAndAgainWithinTheSecond) {
