@@ -65,7 +65,11 @@ void Probe::start() {
                 probe->noteActivation(std::move(app));
             }
         });
-    switchTo(platform_.workspace.frontmostApplication());
+    // The first switch is a run like any other: an activation the desktop delivers while it
+    // waits (inside the first tab script) is acted on after it, never inside it.
+    pending = Pending{};
+    pending.activation = platform_.workspace.frontmostApplication();
+    runPending();
 }
 
 void Probe::snapshot() {

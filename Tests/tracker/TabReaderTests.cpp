@@ -130,6 +130,20 @@ TEST_F(TabReading, AnActivationDuringATabReadIsActedOnAfterTheRead) {
     EXPECT_EQ(desktop.liveTimers(2.0), 0u); // the browser's polling ended with the switch
 }
 
+TEST_F(TabReading, AnActivationDuringTheFirstTabReadIsActedOnAfterIt) {
+    bool delivered = false;
+    desktop.duringTabRead = [&] {
+        if (!delivered) {
+            delivered = true;
+            desktop.activate(terminal);
+        }
+    };
+    start();
+    ASSERT_EQ(lines(), 3u);
+    EXPECT_EQ(events()[1].pid, 900);
+    EXPECT_EQ(lastEvent().pid, 100);
+}
+
 // A browser that is busy or stopped answers no read: what is known of the window still keeps a
 // private window from being named.
 class BusyBrowser : public TabReading {
