@@ -100,6 +100,30 @@ TEST(WindowReport, ReadsNoWindowAndAnUnknownPid) {
     EXPECT_EQ(withoutPid->window->pid, 0);
 }
 
+TEST(WindowReport, ReadsWhetherTheWindowIsPrivate) {
+    struct Case {
+        const char* text;
+        bool isPrivate;
+        const char* caption;
+    };
+    for (const Case& c : {
+             Case{R"({"window":{"id":"a","app":"firefox","caption":"","pid":7,"private":true}})",
+                  true, ""},
+             // A helper that sent the title all the same: it goes no further.
+             Case{R"({"window":{"id":"a","app":"firefox","caption":"Bank","private":true}})", true,
+                  ""},
+             Case{R"({"window":{"id":"a","app":"firefox","caption":"Bank","private":false}})",
+                  false, "Bank"},
+             // A helper that tells nothing of privacy (KWin's script, an older extension).
+             Case{R"({"window":{"id":"a","app":"firefox","caption":"Bank"}})", false, "Bank"},
+         }) {
+        const auto report = parseReport(c.text);
+        ASSERT_TRUE(report && report->window) << c.text;
+        EXPECT_EQ(report->window->isPrivate, c.isPrivate) << c.text;
+        EXPECT_EQ(report->window->caption, c.caption) << c.text;
+    }
+}
+
 TEST(WindowReport, RefusesWhatIsNotAReport) {
     for (const char* text : {
              "",
@@ -113,6 +137,8 @@ TEST(WindowReport, RefusesWhatIsNotAReport) {
              R"({"window":{"id":"a","app":"a","caption":"t","pid":-1}})",
              R"({"window":{"id":"a","app":"a","caption":"t","pid":4294967296}})",
              R"({"window":{"id":"a","app":"a","caption":"t","pid":"7"}})",
+             R"({"window":{"id":"a","app":"a","caption":"t","private":1}})",
+             R"({"window":{"id":"a","app":"a","caption":"t","private":"true"}})",
              R"({"window":{"id":"a","app":"a","caption":"t")",
          }) {
         EXPECT_FALSE(parseReport(text).has_value()) << text;

@@ -4,9 +4,11 @@
 // subscribed, each on its own bus name only; nothing is ever broadcast.
 //
 // Only orvel-probe may subscribe (the bus daemon names the caller's process, whose executable
-// must be orvel-probe), and only a few at a time: window titles are for the probe, whose rules
-// keep private windows unnamed. A report is a signal addressed to the subscriber: the Shell
-// never waits for an answer nor keeps a call open. A subscriber takes each report with
+// must be named orvel-probe), and only a few at a time, in places kept per program (placeFor):
+// copies of the probe elsewhere cannot take the installed probe's places. Window titles are
+// for the probe, whose rules keep private windows unnamed; a window the Shell can tell is
+// private goes out without its title. A report is a signal addressed to the subscriber: the
+// Shell never waits for an answer nor keeps a call open. A subscriber takes each report with
 // Received (no answer expected); one that has not taken its last report gets no further one,
 // only the newest state once it catches up, so a stalled subscriber costs the bus one report.
 
@@ -20,15 +22,76 @@ const REPORTER_XML = `<node>
 </node>`;
 // A null focus lasting less than this is a step between two windows, not "no window".
 const SETTLE_MS = 150;
-const MAX_SUBSCRIBERS = 8;
 const SUBSCRIBER_PROGRAM = 'orvel-probe';
+// Places: each program (an executable's full path) holds at most PLACES_PER_PROGRAM; installed
+// programs hold at most PLACES_PER_KIND together, and so do all others. A subscriber that has
+// left a report untaken for STALE_MS may lose its place to a newcomer.
+const PLACES_PER_PROGRAM = 4;
+const PLACES_PER_KIND = 8;
+const STALE_MS = 5000;
+
+// Private windows the Shell can tell by their title, as the probe tells them: the Gecko family
+// ends a private window's title with its marker. The same as the probe's catalogue
+// (Sources/ProbeCore/AccessibleBrowsers), which check_gnome_extension_forms.sh compares.
+const PRIVATE_TITLE_MARKS = [
+    {
+        marker: 'Private Browsing',
+        apps: ['firefox', 'Firefox', 'org.mozilla.firefox', 'firefox-esr', 'Firefox-esr',
+            'librewolf', 'LibreWolf', 'io.gitlab.librewolf-community', 'Librewolf'],
+    },
+];
+
+function privateByTitle(app, title) {
+    return PRIVATE_TITLE_MARKS.some(mark => mark.apps.includes(app) && title.endsWith(mark.marker));
+}
+
+// Where a newcomer of the program ({path, installed}) may subscribe among those that hold places
+// (an iterable of [name, {program, waitingSince}]): {evict: null} when a place is free,
+// {evict: name} when it takes the place of the subscriber that has waited longest (at least
+// STALE_MS) among those of its program, or of its kind when that is full; null when it may not.
+function placeFor(held, program, now) {
+    const holders = [...held];
+    const ofProgram = holders.filter(([, s]) => s.program.installed === program.installed &&
+        s.program.path === program.path);
+    const ofKind = holders.filter(([, s]) => s.program.installed === program.installed);
+    let full = null;
+    if (ofProgram.length >= PLACES_PER_PROGRAM)
+        full = ofProgram;
+    else if (ofKind.length >= PLACES_PER_KIND)
+        full = ofKind;
+    if (!full)
+        return {evict: null};
+    const stale = full.filter(([, s]) => s.waitingSince !== null && now - s.waitingSince >= STALE_MS);
+    if (stale.length === 0)
+        return null;
+    stale.sort((a, b) => a[1].waitingSince - b[1].waitingSince);
+    return {evict: stale[0][0]};
+}
+
+// The mount that holds the path, from the text of /proc/self/mountinfo: {point, options} of the
+// innermost (of equals, the last) mount point above it; null when none is.
+function mountOf(mountinfo, path) {
+    let found = null;
+    for (const line of mountinfo.split('\n')) {
+        const fields = line.split(' ');
+        if (fields.length < 6)
+            continue;
+        const point = fields[4].replace(/\\([0-7]{3})/g, (_, octal) =>
+            String.fromCharCode(parseInt(octal, 8)));
+        const holds = point === '/' || path === point || path.startsWith(`${point}/`);
+        if (holds && (found === null || point.length >= found.point.length))
+            found = {point, options: fields[5]};
+    }
+    return found;
+}
 
 class FocusReporter {
     constructor(Gio, GLib, display) {
         this._Gio = Gio;
         this._GLib = GLib;
         this._display = display;
-        // unique name -> {watch, waiting: a report not yet taken, behind: a newer state since}
+        // unique name -> {watch, program, waiting: a report not yet taken, waitingSince: when it
+        // went out (ms), behind: a newer state since}
         this._subscribers = new Map();
         this._window = null;
         this._titleHandler = 0;
@@ -60,7 +123,8 @@ class FocusReporter {
     }
 
     // D-Bus: the caller's unique name gets every change from now on, the current state first,
-    // once the bus daemon has named its process and that process is orvel-probe.
+    // once the bus daemon has named its process, that process runs orvel-probe and a place is
+    // free for its program.
     SubscribeAsync(params, invocation) {
         const sender = invocation.get_sender();
         if (this._subscribers.has(sender)) {
@@ -72,17 +136,30 @@ class FocusReporter {
             'org.freedesktop.DBus', 'GetConnectionUnixProcessID',
             new this._GLib.Variant('(s)', [sender]), new this._GLib.VariantType('(u)'),
             this._Gio.DBusCallFlags.NONE, 1000, null, (connection, result) => {
-                if (this._program(connection, result) !== SUBSCRIBER_PROGRAM) {
+                const program = this._program(connection, result);
+                if (program === null) {
                     invocation.return_dbus_error('org.freedesktop.DBus.Error.AccessDenied',
                         'only orvel-probe subscribes');
-                } else if (!this._exported || this._subscribers.size >= MAX_SUBSCRIBERS) {
-                    invocation.return_dbus_error('org.freedesktop.DBus.Error.LimitsExceeded',
-                        'too many subscribers');
-                } else {
-                    this._add(sender);
-                    invocation.return_value(null);
-                    this._sendTo(sender);
+                    return;
                 }
+                if (!this._exported) {
+                    invocation.return_dbus_error('org.freedesktop.DBus.Error.LimitsExceeded',
+                        'the extension is off');
+                    return;
+                }
+                if (!this._subscribers.has(sender)) {
+                    const place = placeFor(this._subscribers, program, this._now());
+                    if (place === null) {
+                        invocation.return_dbus_error('org.freedesktop.DBus.Error.LimitsExceeded',
+                            `no place left for ${program.path}`);
+                        return;
+                    }
+                    if (place.evict !== null)
+                        this._evict(place.evict);
+                    this._add(sender, program);
+                }
+                invocation.return_value(null);
+                this._sendTo(sender);
             });
     }
 
@@ -96,27 +173,64 @@ class FocusReporter {
         const subscriber = this._subscribers.get(invocation.get_sender());
         if (subscriber) {
             subscriber.waiting = false;
+            subscriber.waitingSince = null;
             if (subscriber.behind)
                 this._sendTo(invocation.get_sender());
         }
         invocation.return_value(null); // not sent when the caller expects no answer
     }
 
-    // The file name of the executable of the process the bus daemon named; null when unknown.
+    _now() {
+        return this._GLib.get_monotonic_time() / 1000;
+    }
+
+    // The program of the process the bus daemon named, when its executable is named
+    // orvel-probe: {path, installed}; null otherwise or when unknown.
     _program(connection, result) {
         try {
             const [pid] = connection.call_finish(result).deepUnpack();
-            const path = this._GLib.file_read_link(`/proc/${pid}/exe`).replace(/ \(deleted\)$/, '');
-            return this._GLib.path_get_basename(path);
+            const link = this._GLib.file_read_link(`/proc/${pid}/exe`);
+            const deleted = link.endsWith(' (deleted)');
+            const path = deleted ? link.slice(0, -' (deleted)'.length) : link;
+            if (this._GLib.path_get_basename(path) !== SUBSCRIBER_PROGRAM)
+                return null;
+            // Only in the Shell's own mount namespace does the path name the file that runs.
+            const here = this._GLib.file_read_link(`/proc/${pid}/ns/mnt`) ===
+                this._GLib.file_read_link('/proc/self/ns/mnt');
+            return {path, installed: !deleted && here && this._installed(path)};
         } catch (e) {
             return null;
         }
     }
 
-    _add(sender) {
+    // Whether no process of the Shell's user can have put the file there: it and every folder
+    // above it belong to another user (root, a package's) and nobody else may write them, on a
+    // file system mounted without nosuid (what a user may mount, FUSE or a disk image through
+    // udisks, is mounted nosuid). From the root down, so that nothing below a folder this user
+    // controls is looked at (a file system it mounted there might never answer).
+    _installed(path) {
+        const user = new this._Gio.Credentials().get_unix_user();
+        const parts = path.split('/').filter(part => part.length > 0);
+        for (let depth = 0; depth <= parts.length; depth++) {
+            const file = this._Gio.File.new_for_path(`/${parts.slice(0, depth).join('/')}`);
+            const info = file.query_info('standard::type,unix::uid,unix::mode',
+                this._Gio.FileQueryInfoFlags.NOFOLLOW_SYMLINKS, null);
+            if (info.get_file_type() === this._Gio.FileType.SYMBOLIC_LINK ||
+                info.get_attribute_uint32('unix::uid') === user ||
+                (info.get_attribute_uint32('unix::mode') & 0o022) !== 0)
+                return false;
+        }
+        const [, contents] = this._GLib.file_get_contents('/proc/self/mountinfo');
+        const mount = mountOf(new TextDecoder().decode(contents), path);
+        return mount !== null && !mount.options.split(',').includes('nosuid');
+    }
+
+    _add(sender, program) {
         const watch = this._Gio.bus_watch_name_on_connection(this._Gio.DBus.session, sender,
             this._Gio.BusNameWatcherFlags.NONE, null, () => this._drop(sender));
-        this._subscribers.set(sender, {watch, waiting: false, behind: false});
+        this._subscribers.set(sender, {
+            watch, program, waiting: false, waitingSince: null, behind: false,
+        });
     }
 
     _drop(sender) {
@@ -124,6 +238,17 @@ class FocusReporter {
         if (subscriber !== undefined) {
             this._Gio.bus_unwatch_name(subscriber.watch);
             this._subscribers.delete(sender);
+        }
+    }
+
+    // A stale subscriber gives its place up: it is told, so that it may ask again once it reads.
+    _evict(sender) {
+        this._drop(sender);
+        try {
+            this._Gio.DBus.session.emit_signal(sender, '/org/orvel/Probe', 'org.orvel.Probe',
+                'Dropped', null);
+        } catch (e) {
+            // gone from the bus
         }
     }
 
@@ -155,20 +280,26 @@ class FocusReporter {
             this._titleHandler = window.connect('notify::title', () => this._send());
     }
 
+    // A private window goes out without its title, marked private: whoever subscribed learns
+    // no more of it than the probe writes.
     _describe(window) {
         if (!window)
             return JSON.stringify({window: null});
-        const app = window.get_gtk_application_id() || window.get_sandboxed_app_id() ||
-            window.get_wm_class() || '';
+        const app = String(window.get_gtk_application_id() || window.get_sandboxed_app_id() ||
+            window.get_wm_class() || '');
+        const title = String(window.get_title() || '');
         const pid = window.get_pid();
-        return JSON.stringify({
-            window: {
-                id: String(window.get_id()),
-                app: String(app),
-                caption: String(window.get_title() || ''),
-                pid: pid > 0 ? pid : 0,
-            },
-        });
+        const described = {
+            id: String(window.get_id()),
+            app,
+            caption: title,
+            pid: pid > 0 ? pid : 0,
+        };
+        if (privateByTitle(app, title)) {
+            described.caption = '';
+            described.private = true;
+        }
+        return JSON.stringify({window: described});
     }
 
     // The Shell tells a title twice, unchanged, on activation: only a change goes out.
@@ -192,6 +323,7 @@ class FocusReporter {
             return;
         }
         subscriber.waiting = true;
+        subscriber.waitingSince = this._now();
         subscriber.behind = false;
         try {
             this._Gio.DBus.session.emit_signal(sender, '/org/orvel/Probe', 'org.orvel.Probe',

@@ -42,8 +42,18 @@ std::optional<Report> parseReport(std::string_view json) {
         }
         pid = static_cast<ProcessId>(found->get<std::int64_t>());
     }
-    report.window =
-        ReportedWindow{std::move(*id), std::move(*application), std::move(*caption), pid};
+    bool isPrivate = false;
+    if (const auto found = window->find("private"); found != window->end()) {
+        if (!found->is_boolean()) {
+            return std::nullopt;
+        }
+        isPrivate = found->get<bool>();
+    }
+    if (isPrivate) {
+        caption->clear(); // whatever a helper sent, a private window's title goes no further
+    }
+    report.window = ReportedWindow{std::move(*id), std::move(*application), std::move(*caption),
+                                   pid, isPrivate};
     return report;
 }
 
