@@ -73,11 +73,11 @@ class GnomeExtension(unittest.TestCase):
         return subprocess.run([program, "--once"], env=desktop.env, capture_output=True,
                               timeout=20)
 
-    def copy(self, program):
-        """The program copied to a folder of its own, as orvel-probe."""
+    def copy(self, program, name="orvel-probe"):
+        """The program copied to a folder of its own, under the name."""
         folder = tempfile.mkdtemp(prefix="orvel-copy-")
         self.addCleanup(shutil.rmtree, folder, True)
-        path = os.path.join(folder, "orvel-probe")
+        path = os.path.join(folder, name)
         shutil.copy(program, path)
         return path
 
@@ -99,12 +99,18 @@ class GnomeExtension(unittest.TestCase):
         for _ in range(PLACES_PER_PROGRAM):
             _, lines = self.probe(desktop)
             lines.wait_for(lambda e: e.get("title") == "Alpha one")
-        # Past the places of their kind a third program is refused: the probe says why on
-        # standard error, then takes the next desktop, which shows no native window.
-        refused = self.once(desktop, self.copy(PROBE))
-        self.assertEqual(refused.returncode, 0)
-        self.assertEqual(refused.stderr.decode().splitlines()[0], REFUSED)
-        self.assertNotIn(b"org.example.Alpha", refused.stdout)
+        # Past the places of their kind a third program is refused, and a probe under another
+        # name anyway: the probe says why on standard error, then takes the next desktop, which
+        # shows no native window.
+        for program, said in [
+            (self.copy(PROBE), REFUSED),
+            (self.copy(PROBE, "focus-probe"), "orvel-probe: GNOME-Shell-Erweiterung "
+             "orvel-probe@orvel lehnt die Probe ab: Zugriff verweigert (AccessDenied)"),
+        ]:
+            refused = self.once(desktop, program)
+            self.assertEqual(refused.returncode, 0)
+            self.assertEqual(refused.stderr.decode().splitlines()[0], said)
+            self.assertNotIn(b"org.example.Alpha", refused.stdout)
 
     def test_a_stalled_subscriber_gives_its_place_up_to_a_newcomer_and_asks_again(self):
         desktop = self.start()
