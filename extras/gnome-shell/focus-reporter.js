@@ -32,7 +32,7 @@ const STALE_MS = 5000;
 
 // Private windows the Shell can tell by their title, as the probe tells them: the Gecko family
 // ends a private window's title with its marker. The same as the probe's catalogue
-// (Sources/ProbeCore/AccessibleBrowsers), which check_gnome_extension_forms.sh compares.
+// (Sources/ProbeCore/AccessibleBrowsers), which Tests/e2e/gnome_extension_rules.js compares.
 const PRIVATE_TITLE_MARKS = [
     {
         marker: 'Private Browsing',
