@@ -94,7 +94,7 @@ TEST_F(PresenceTest, FirstStatesFollowTheStatusAndEachChangeIsOneLine) {
     EXPECT_EQ(focusLines, 1);
 }
 
-TEST_F(PresenceTest, NoTimerRunsWhileIdleAndOneWhileActive) {
+TEST_F(PresenceTest, OneTimerWhileActiveAndAReturnCheckEachSecondWhileIdle) {
     startWithIdleAfter(300);
     ASSERT_TRUE(desktop.nextTimerIn().has_value());
     EXPECT_NEAR(*desktop.nextTimerIn(), 300.0, 0.01);
@@ -108,7 +108,8 @@ TEST_F(PresenceTest, NoTimerRunsWhileIdleAndOneWhileActive) {
     desktop.advance(100.0);
     EXPECT_EQ(lastEvent().idle, true);
     EXPECT_EQ(lastEvent().ts, startMs + 100'000);
-    EXPECT_FALSE(desktop.nextTimerIn().has_value());
+    ASSERT_TRUE(desktop.nextTimerIn().has_value());
+    EXPECT_NEAR(*desktop.nextTimerIn(), 1.0, 0.01); // for a return the event misses
     EXPECT_TRUE(desktop.listeningForReturn);
     desktop.input();
     EXPECT_FALSE(desktop.listeningForReturn);
@@ -116,6 +117,26 @@ TEST_F(PresenceTest, NoTimerRunsWhileIdleAndOneWhileActive) {
     EXPECT_EQ(lastEvent().ts, startMs + 400'000);
     ASSERT_TRUE(desktop.nextTimerIn().has_value());
     EXPECT_NEAR(*desktop.nextTimerIn(), 300.0, 0.01);
+}
+
+// Input that the return event misses (keys under macOS's secure input, input to an elevated
+// window on Windows) is found by its age within a second, and dated when it came.
+TEST_F(PresenceTest, AReturnTheEventMissedIsFoundByTheAgeOfTheLastInput) {
+    startWithIdleAfter(5);
+    desktop.advance(35.0);
+    ASSERT_EQ(lastEvent().idle, true);
+    desktop.inputUnseen();
+    desktop.advance(0.5);
+    EXPECT_EQ(lastEvent().idle, true);
+    desktop.advance(0.6);
+    EXPECT_EQ(lastEvent().idle, false);
+    EXPECT_EQ(lastEvent().ts, startMs + 35'000);
+    EXPECT_FALSE(desktop.listeningForReturn);
+    desktop.advance(3.8); // the threshold counts from the input
+    EXPECT_EQ(lastEvent().idle, false);
+    desktop.advance(0.3);
+    EXPECT_EQ(lastEvent().idle, true);
+    EXPECT_EQ(lastEvent().ts, startMs + 35'000);
 }
 
 TEST_F(PresenceTest, AnIdleStartAndAnUnknownLockSayOnlyWhatIsKnown) {

@@ -8,6 +8,8 @@ namespace {
 // A timer that fires a hair early (the loop rounds to milliseconds) would otherwise find the
 // threshold just missed and arm itself again for a microsecond.
 constexpr double earlyTolerance = 0.002;
+// While idle: how often the last input's age is looked at, for input the return event missed.
+constexpr double returnCheckSeconds = 1.0;
 
 } // namespace
 
@@ -27,18 +29,24 @@ void IdleClock::tell(bool idle, double since) {
 void IdleClock::start() {
     const double age = std::max(0.0, secondsSinceInput_());
     idle_ = age + earlyTolerance >= threshold_;
-    tell(idle_, loop_.now() - (idle_ ? age : 0.0));
-    if (!idle_) {
-        armFor(threshold_ - age);
+    if (idle_) {
+        becameIdle(age);
+        return;
     }
+    tell(false, loop_.now());
+    armFor(threshold_ - age);
 }
 
 void IdleClock::inputCame() {
-    if (!idle_) {
-        return; // the timer armed while active finds the new input itself
+    if (idle_) {
+        returned(loop_.now());
     }
+    // While active the timer finds the new input itself.
+}
+
+void IdleClock::returned(double at) {
     idle_ = false;
-    tell(false, loop_.now());
+    tell(false, at);
     armFor(threshold_ - std::max(0.0, secondsSinceInput_()));
 }
 
@@ -49,8 +57,24 @@ void IdleClock::check() {
         armFor(threshold_ - age); // input came meanwhile: wait for the rest from it
         return;
     }
+    becameIdle(age);
+}
+
+void IdleClock::becameIdle(double age) {
     idle_ = true;
-    tell(true, loop_.now() - age);
+    idleSince_ = loop_.now() - age;
+    tell(true, idleSince_);
+    timer_ = loop_.scheduleRepeatingTimer(returnCheckSeconds, [this] { checkForReturn(); });
+}
+
+// Any input since idleness began is a return, however late this runs: the age is compared
+// with the time idleness has lasted, not with the check's period.
+void IdleClock::checkForReturn() {
+    const double age = std::max(0.0, secondsSinceInput_());
+    const double lastInput = loop_.now() - age;
+    if (lastInput > idleSince_ + earlyTolerance) {
+        returned(lastInput);
+    }
 }
 
 void IdleClock::armFor(double seconds) {

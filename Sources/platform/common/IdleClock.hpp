@@ -1,6 +1,8 @@
 // Idleness for desktops that can tell how long ago the last input came (Windows, macOS) and
 // send an event when input comes again: one timer runs while the user is active, due when the
-// threshold would be reached, and none while idle, when the return event ends it.
+// threshold would be reached. While idle the return event ends it, and a check once a second
+// finds the input the event missed (keys withheld from every listener by secure input, input
+// to an elevated window, a listener that could not be made, a timer that fired late).
 #pragma once
 
 #include "Platform.hpp"
@@ -26,6 +28,9 @@ public:
 
 private:
     void check();
+    void becameIdle(double age);
+    void checkForReturn();
+    void returned(double at);
     void armFor(double seconds);
     void tell(bool idle, double since);
 
@@ -36,6 +41,7 @@ private:
     std::function<void(bool listen)> listenForReturn_;
     std::unique_ptr<Timer> timer_;
     bool idle_ = false;
+    double idleSince_ = 0; // the last input before idleness began, in the loop's time
 };
 
 } // namespace platform

@@ -76,7 +76,6 @@ private:
     std::unique_ptr<IdleClock> idleClock_;
     CFHolder<CFMachPortRef> tap_;
     CFHolder<CFRunLoopSourceRef> tapSource_;
-    std::unique_ptr<Timer> keyboardCheck_;
     LockHandler lockHandler_;
 };
 

@@ -1,11 +1,13 @@
 // Idleness and the screen lock on macOS. Idleness: how long ago the last input event came
 // (CGEventSourceSecondsSinceLastEventType) and one timer for the threshold (IdleClock); while
-// idle only, a listen-only event tap tells the return. Lock: the distributed notifications the
-// screen lock posts, and the session dictionary for the state at the start.
+// idle, IdleClock looks at that age once a second, and a listen-only event tap tells the return
+// sooner. Lock: the distributed notifications the screen lock posts, and the session
+// dictionary for the state at the start.
 #if !__has_feature(objc_arc)
 #error "The macOS desktop is built with ARC (-fobjc-arc)"
 #endif
 
+#import <AppKit/AppKit.h>
 #import <ApplicationServices/ApplicationServices.h>
 #import <Foundation/Foundation.h>
 
@@ -15,11 +17,6 @@
 
 namespace platform::macos {
 namespace {
-
-// Without the permission to listen to keys (Input Monitoring, which the probe never prompts
-// for), the tap sees the pointer only; a return by keyboard alone is then found by looking at
-// the last input's age this often, while idle.
-constexpr double keyboardCheckSeconds = 1.0;
 
 double lastInputAge() {
     return CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateCombinedSessionState,
@@ -92,12 +89,14 @@ void MacPresence::listenForInput(bool listen) {
         }
         tapSource_.reset();
         tap_.reset();
-        keyboardCheck_.reset();
         return;
     }
-    if (tap_ || keyboardCheck_) {
+    if (tap_) {
         return;
     }
+    // Without the permission to listen to keys (Input Monitoring, which the probe never prompts
+    // for) the tap sees the pointer only, and while Secure Event Input is on no tap sees keys:
+    // a return by keyboard alone is then found by IdleClock's check of the last input's age.
     const bool keys = CGPreflightListenEventAccess();
     const CGEventMask events =
         pointerEvents() |
@@ -112,29 +111,39 @@ void MacPresence::listenForInput(bool listen) {
             CFRunLoopAddSource(CFRunLoopGetMain(), tapSource_.get(), kCFRunLoopDefaultMode);
         }
     }
-    if (!keys || !tapSource_) {
-        keyboardCheck_ = loop_.scheduleRepeatingTimer(keyboardCheckSeconds, [this] {
-            if (lastInputAge() < keyboardCheckSeconds) {
-                inputCame();
-            }
-        });
-    }
 }
 
+// "com.apple.screenIsLocked" also comes when the screen saver starts with a grace period before
+// the password is asked, when nothing is locked yet: on it, and when the screen saver stops or
+// the session becomes active again, the session's own state is read and written. Only the
+// unlock notification is taken as it says.
 bool MacPresence::watchLock(LockHandler handler) {
     @autoreleasepool {
         lockHandler_ = std::move(handler);
-        NSDistributedNotificationCenter* center = [NSDistributedNotificationCenter defaultCenter];
+        void (^readAgain)(NSNotification*) = ^(NSNotification*) {
+          lockHandler_(screenLockedNow());
+        };
         // The tokens are not kept: the registrations last for the life of the process.
-        for (const bool locked : {true, false}) {
-            NSString* name = locked ? @"com.apple.screenIsLocked" : @"com.apple.screenIsUnlocked";
-            [center addObserverForName:name
-                                object:nil
-                                 queue:[NSOperationQueue mainQueue]
-                            usingBlock:^(NSNotification*) {
-                              lockHandler_(locked);
-                            }];
-        }
+        NSDistributedNotificationCenter* center = [NSDistributedNotificationCenter defaultCenter];
+        [center addObserverForName:@"com.apple.screenIsLocked"
+                            object:nil
+                             queue:[NSOperationQueue mainQueue]
+                        usingBlock:readAgain];
+        [center addObserverForName:@"com.apple.screensaver.didstop"
+                            object:nil
+                             queue:[NSOperationQueue mainQueue]
+                        usingBlock:readAgain];
+        [center addObserverForName:@"com.apple.screenIsUnlocked"
+                            object:nil
+                             queue:[NSOperationQueue mainQueue]
+                        usingBlock:^(NSNotification*) {
+                          lockHandler_(false);
+                        }];
+        [[NSWorkspace sharedWorkspace].notificationCenter
+            addObserverForName:NSWorkspaceSessionDidBecomeActiveNotification
+                        object:nil
+                         queue:[NSOperationQueue mainQueue]
+                    usingBlock:readAgain];
         lockHandler_(screenLockedNow());
         return true;
     }

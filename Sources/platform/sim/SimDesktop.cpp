@@ -468,6 +468,10 @@ void SimDesktop::input() {
     runPosted();
 }
 
+void SimDesktop::inputUnseen() {
+    lastInput_ = now_;
+}
+
 void SimDesktop::setLocked(std::optional<bool> value) {
     locked = value;
     if (lockHandler_) {

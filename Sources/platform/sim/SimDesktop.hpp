@@ -120,6 +120,9 @@ public:
     std::optional<bool> locked = false;
     // Input from the user now.
     void input();
+    // Input that the desktop's return event misses (keys under secure input, input to an
+    // elevated window): only its age tells it.
+    void inputUnseen();
     // Whether the desktop's return event is asked for (as Windows' raw input): only while idle.
     bool listeningForReturn = false;
     // Locks or unlocks the session and tells the watcher; absent: the lock's service turned

@@ -18,4 +18,5 @@
 @end
 
 extern NSString* const NSWorkspaceDidActivateApplicationNotification;
+extern NSString* const NSWorkspaceSessionDidBecomeActiveNotification;
 extern NSString* const NSWorkspaceApplicationKey;
