@@ -4,15 +4,22 @@
 #include "posix/PollLoop.hpp"
 
 #include <cstdlib>
-#include <fcntl.h>
+#include <string>
+#include <utility>
 
 namespace platform::script {
 namespace {
 
-// No step comes near this; a longer line is cut there and then skipped as no JSON.
-constexpr std::size_t maxLine = 64U << 10U;
-// Read at once; a script beyond this is cut there.
-constexpr std::size_t maxScript = 64U << 20U;
+// One turn of the loop, and the first state, read at most about this much of the script (some
+// 20,000 steps): a long run of steps without a delay holds neither the loop nor --once.
+constexpr std::uint64_t turnBytes = std::uint64_t{256} << 10U;
+// Skipped lines (not blank ones) that add up to this give the script up: what yields no step
+// for so long (a binary file, /dev/zero) is no script, and reading on would only cost time.
+constexpr std::uint64_t maxSkipped = std::uint64_t{64} << 20U;
+
+bool blank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 } // namespace
 
@@ -21,93 +28,134 @@ std::unique_ptr<ScriptWindowSource> ScriptWindowSource::connect(StandardStreams*
     if (path == nullptr || *path == '\0') {
         return nullptr;
     }
-    // Non-blocking: a pipe without a writer yet must not hold the probe's start.
-    Descriptor script(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!script) {
+    auto input = ScriptInput::open(path);
+    if (!input) {
         return nullptr;
     }
-    std::unique_ptr<ScriptWindowSource> source(new ScriptWindowSource(std::move(script), errors));
-    source->read();
-    source->takeDueSteps();
+    std::unique_ptr<ScriptWindowSource> source(new ScriptWindowSource(std::move(*input), errors));
+    bool played = false;
+    source->play(turnBytes, played);
     source->told_.takeAsReported();
     return source;
 }
 
-ScriptWindowSource::ScriptWindowSource(Descriptor script, StandardStreams* errors)
-    : script_(std::move(script)), errors_(errors), lines_(maxLine) {}
+ScriptWindowSource::ScriptWindowSource(ScriptInput input, StandardStreams* errors)
+    : input_(std::move(input)), errors_(errors) {}
 
 void ScriptWindowSource::start(WindowEvents& events, PollLoop& loop) {
     events_ = &events;
     loop_ = &loop;
+    // The first turn goes on where the first state stopped: the step in front waits for its
+    // time, or more of the script is read. A script over by then left no step behind.
     if (!ended_) {
-        loop.addSource(script_.get(), [this] {
-            if (ended_ || !read()) {
-                return false;
+        loop.addSource(input_.waitable(), [this] { return turn(); });
+    }
+}
+
+ScriptWindowSource::Pause ScriptWindowSource::play(std::uint64_t budget, bool& played) {
+    const std::uint64_t start = lines_.consumed();
+    while (true) {
+        if (next_) {
+            if (next_->delaySeconds > 0) {
+                return Pause::step;
             }
-            advance();
-            return true;
-        });
+            told_.set(std::move(next_->window));
+            next_.reset();
+            played = true;
+        }
+        if (ended_) {
+            return Pause::end;
+        }
+        if (skippedLineBytes_ + lines_.dropped() > maxSkipped) {
+            finish(true);
+            return Pause::end;
+        }
+        if (lines_.consumed() - start >= budget) {
+            return Pause::budget;
+        }
+        const auto next = lines_.next(input_);
+        switch (next.kind) {
+        case ScriptLines::Kind::line:
+            if (!blank(next.text)) {
+                auto parsed = parseLine(next.text);
+                if (auto* step = std::get_if<Step>(&parsed)) {
+                    next_ = std::move(*step);
+                } else {
+                    skip(next.number, std::get<std::string>(parsed), next.text.size());
+                }
+            }
+            break;
+        case ScriptLines::Kind::tooLong:
+            skip(next.number, "länger als 64 KiB", 0); // its bytes are counted as dropped
+            break;
+        case ScriptLines::Kind::more:
+            break;
+        case ScriptLines::Kind::nothingNow:
+            return Pause::input;
+        case ScriptLines::Kind::end:
+            finish(false);
+            return Pause::end;
+        }
     }
-    advance();
 }
 
-bool ScriptWindowSource::read() {
-    received_.clear();
-    const auto drained = script_.drainInto(received_, maxScript - readSoFar_);
-    readSoFar_ += received_.size();
-    lines_.append(received_);
-    const bool atEnd = drained.closed;
-    if (drained.overLimit && errors_ != nullptr) {
-        probe::log(*errors_, "ORVEL_SCRIPT ist länger als 64 MiB, der Rest wird ignoriert");
-    }
-    while (auto line = atEnd ? lines_.nextOrRest() : lines_.next()) {
-        ++lineNumber_;
-        if (line->find_first_not_of(" \t") == std::string::npos) {
-            continue;
-        }
-        auto parsed = parseLine(*line);
-        if (auto* step = std::get_if<Step>(&parsed)) {
-            steps_.push_back(std::move(*step));
-        } else if (errors_ != nullptr) {
-            probe::log(*errors_, "ORVEL_SCRIPT, Zeile " + std::to_string(lineNumber_) +
-                                     " übersprungen: " + std::get<std::string>(parsed));
-        }
-    }
-    if (atEnd) {
-        // The script is done: the desktop stays as its last step left it.
-        ended_ = true;
-        if (loop_ != nullptr) {
-            loop_->forgetDescriptor(script_.get());
-        }
-    }
-    return drained.any || atEnd;
-}
-
-bool ScriptWindowSource::takeDueSteps() {
-    bool took = false;
-    while (!steps_.empty() && steps_.front().delaySeconds == 0) {
-        told_.set(std::move(steps_.front().window));
-        steps_.pop_front();
-        took = true;
-    }
-    return took;
-}
-
-void ScriptWindowSource::advance() {
+bool ScriptWindowSource::turn() {
     if (delay_) {
-        return; // the step in front waits for its time
+        return false; // the step in front waits for its time
     }
-    if (takeDueSteps()) {
+    bool played = false;
+    const Pause pause = play(turnBytes, played);
+    if (played) {
         told_.report(*events_);
     }
-    if (!steps_.empty()) {
+    switch (pause) {
+    case Pause::step: {
+        input_.want(false);
         // Counted from now: the wait is the step's own, and it is waited once.
-        const double seconds = std::exchange(steps_.front().delaySeconds, 0);
+        const double seconds = std::exchange(next_->delaySeconds, 0);
         delay_ = loop_->scheduleRepeatingTimer(seconds, [this] {
             delay_.reset();
-            advance();
+            turn();
         });
+        return played;
     }
+    case Pause::input:
+        input_.want(true);
+        return played;
+    case Pause::budget:
+        return true;
+    case Pause::end:
+        return played;
+    }
+    return played;
+}
+
+void ScriptWindowSource::skip(std::uint64_t number, std::string_view reason, std::uint64_t bytes) {
+    skippedLineBytes_ += bytes;
+    lastSkipped_ = number;
+    if (skipped_++ == 0 && errors_ != nullptr) {
+        probe::log(*errors_, "ORVEL_SCRIPT, Zeile " + std::to_string(number) +
+                                 " übersprungen: " + std::string(reason));
+    }
+}
+
+void ScriptWindowSource::finish(bool givenUp) {
+    ended_ = true;
+    if (errors_ != nullptr && skipped_ > 1) {
+        const std::uint64_t more = skipped_ - 1;
+        probe::log(*errors_, "ORVEL_SCRIPT: " + std::to_string(more) +
+                                 (more == 1 ? " weitere Zeile" : " weitere Zeilen") +
+                                 " übersprungen, zuletzt Zeile " + std::to_string(lastSkipped_));
+    }
+    if (errors_ != nullptr && givenUp) {
+        probe::log(*errors_, "ORVEL_SCRIPT: mehr als 64 MiB übersprungen, der Rest wird nicht "
+                             "gelesen");
+    }
+    if (loop_ != nullptr) {
+        loop_->forgetDescriptor(input_.waitable());
+    }
+    // A writer still writing learns that nobody reads.
+    input_.close();
 }
 
 } // namespace platform::script

@@ -1,26 +1,29 @@
 // A scripted desktop for hosts' own tests: the windows come from the file or pipe that
 // ORVEL_SCRIPT names, one step per line (ScriptLine.hpp), so the real probe runs
-// deterministically without a display.
+// deterministically without a display. The script is read as its steps come due, one step
+// ahead: whatever it holds, the probe holds little of it.
 //
 // Provides: pid (as scripted), title changes (a step of the same window), window id (the
 // script's "window"). Not: browser tabs, the window dump's element tree, idleness, the lock.
 #pragma once
 
+#include "ScriptInput.hpp"
 #include "ScriptLine.hpp"
-#include "common/LineBuffer.hpp"
+#include "ScriptLines.hpp"
 #include "desktop/ToldWindow.hpp"
-#include "posix/Descriptor.hpp"
 
-#include <deque>
+#include <cstdint>
 #include <memory>
-#include <string>
+#include <optional>
+#include <string_view>
 
 namespace platform::script {
 
 class ScriptWindowSource final : public WindowSource {
 public:
-    // Opens the script; null when ORVEL_SCRIPT names nothing that can be read. The steps there
-    // already and due at once are the desktop's first state. Skipped lines are said on errors.
+    // Opens the script; null when ORVEL_SCRIPT names nothing that can be read as one. The
+    // steps there already and due at once are the desktop's first state. Skipped lines are
+    // said on errors.
     static std::unique_ptr<ScriptWindowSource> connect(StandardStreams* errors);
 
     void start(WindowEvents& events, PollLoop& loop) override;
@@ -30,23 +33,35 @@ public:
     void watchTitle(WindowId, bool) override {}
 
 private:
-    ScriptWindowSource(Descriptor script, StandardStreams* errors);
+    ScriptWindowSource(ScriptInput input, StandardStreams* errors);
 
-    // Reads what the script has now and queues its steps.
-    bool read();
-    // Takes the steps at the front that wait for nothing; true when there were any.
-    bool takeDueSteps();
-    // Takes every step that is due, then reports once; waits for the next delayed step.
-    void advance();
+    // Why play stopped.
+    enum class Pause {
+        step,   // the step in front waits for its time
+        input,  // the script has nothing more now
+        budget, // this turn read its share of the script; the next goes on
+        end,    // the script is over, or given up
+    };
+    // Takes the steps that are due, reading at most about budget bytes of the script; played
+    // says whether any was taken.
+    Pause play(std::uint64_t budget, bool& played);
+    // One turn of the loop: plays what is due, reports once, then waits for the step's time or
+    // for more of the script. True when the loop is to turn again at once.
+    bool turn();
+    // A line that is no step: the first is said, the others counted.
+    void skip(std::uint64_t number, std::string_view reason, std::uint64_t bytes);
+    // The script is done, or given up: the count of skipped lines is said, and nothing more is
+    // read.
+    void finish(bool givenUp);
 
-    Descriptor script_;
+    ScriptInput input_;
+    ScriptLines lines_;
     StandardStreams* errors_;
-    LineBuffer lines_;
-    std::string received_;      // what the last read found
-    std::size_t readSoFar_ = 0; // a script is read up to a bound
-    std::size_t lineNumber_ = 0;
+    std::optional<Step> next_; // read, not yet taken
     bool ended_ = false;
-    std::deque<Step> steps_;
+    std::uint64_t skipped_ = 0;          // lines skipped
+    std::uint64_t lastSkipped_ = 0;      // the last one's number
+    std::uint64_t skippedLineBytes_ = 0; // their bytes, but for lines too long (lines_.dropped)
     ToldActiveWindow told_;
     WindowEvents* events_ = nullptr;
     PollLoop* loop_ = nullptr;

@@ -1,0 +1,125 @@
+#include "ScriptInput.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::script {
+namespace {
+
+// Makes onto another descriptor of what from is, closed on exec like every descriptor here.
+bool copyOnto(int from, int onto) {
+#if defined(__linux__)
+    return ::dup3(from, onto, O_CLOEXEC) >= 0;
+#else
+    return ::dup2(from, onto) >= 0 && ::fcntl(onto, F_SETFD, FD_CLOEXEC) == 0;
+#endif
+}
+
+// The descriptor a path such as /dev/fd/3 names: one the host handed over.
+std::optional<int> handedOver(std::string_view path) {
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.starts_with(folder)) {
+            continue;
+        }
+        const std::string_view digits = path.substr(folder.size());
+        int fd = -1;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+        if (error == std::errc{} && end == digits.data() + digits.size() && !digits.empty()) {
+            return fd;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ScriptInput> ScriptInput::open(const char* path) {
+    ScriptInput input;
+    // Non-blocking: a pipe without a writer yet must not hold the probe's start.
+    input.script_ = Descriptor(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!input.script_ || ::fstat(input.script_.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    // Not standard input's pipe: its end is the host's word to end the probe
+    // (--exit-on-stdin-eof), which a writer of ours would keep from coming.
+    struct stat standardInput {};
+    const bool isStandardInput = ::fstat(STDIN_FILENO, &standardInput) == 0 &&
+                                 standardInput.st_dev == status.st_dev &&
+                                 standardInput.st_ino == status.st_ino;
+    if (S_ISFIFO(status.st_mode) && !isStandardInput) {
+        // Fails where the pipe cannot be opened for writing (a host's descriptor on macOS);
+        // there the host made the pipe and holds its writer already.
+        input.ownWriter_ = Descriptor(::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    int ends[2] = {-1, -1};
+#if defined(__linux__)
+    const bool piped = ::pipe2(ends, O_CLOEXEC) == 0;
+#else
+    const bool piped = ::pipe(ends) == 0 && ::fcntl(ends[0], F_SETFD, FD_CLOEXEC) == 0 &&
+                       ::fcntl(ends[1], F_SETFD, FD_CLOEXEC) == 0;
+#endif
+    input.quiet_ = Descriptor(ends[0]);
+    input.quietWriter_ = Descriptor(ends[1]);
+    if (!piped) {
+        return std::nullopt;
+    }
+    input.waitable_ = Descriptor(::fcntl(input.quiet_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!input.waitable_) {
+        return std::nullopt;
+    }
+    // A descriptor the host handed over is ours now, and read through the copy just opened:
+    // kept open, it would keep a pipe read after the script is over, and its writer waiting.
+    // Not standard input, output or error, the host's lines to the probe; and only one that
+    // came through exec: every descriptor the probe makes itself is closed on exec.
+    if (const auto fd = handedOver(path); fd && *fd > STDERR_FILENO) {
+        const int flags = ::fcntl(*fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) {
+            (void)::close(*fd);
+        }
+    }
+    return input;
+}
+
+ScriptInput::Read ScriptInput::read(char* into, std::size_t room) {
+    while (true) {
+        const ssize_t count = ::read(script_.get(), into, room);
+        if (count > 0) {
+            // The writer came: from now on its end is the script's end.
+            ownWriter_.reset();
+            return {Outcome::bytes, static_cast<std::size_t>(count)};
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return {Outcome::nothingNow};
+        }
+        return {Outcome::end};
+    }
+}
+
+void ScriptInput::want(bool more) {
+    if (more == wanted_ || !waitable_) {
+        return;
+    }
+    // The loop waits on a number; which file it stands for is switched underneath.
+    if (copyOnto(more ? script_.get() : quiet_.get(), waitable_.get())) {
+        wanted_ = more;
+    }
+}
+
+void ScriptInput::close() {
+    script_.reset();
+    ownWriter_.reset();
+    waitable_.reset();
+    quiet_.reset();
+    quietWriter_.reset();
+    wanted_ = false;
+}
+
+} // namespace platform::script
