@@ -8,6 +8,23 @@ cd "$(dirname "$0")/.."
 cmake --preset windows -DORVEL_UIA_HEADERS="$(bash scripts/wine.sh uia-headers)" >/dev/null
 cmake --build --preset windows
 build=build/windows
+# The executable imports only DLLs of the system libraries the build links: the libraries named
+# on its link line, which CMake wrote, and the toolchain's default ones. A DLL of the toolchain's
+# own runtime (libstdc++, winpthread) or of a package would be missing on a user's Windows.
+probe="$build/Sources/orvel-probe/orvel-probe.exe"
+linked="$({ grep -A6 "^build Sources/orvel-probe/orvel-probe.exe:" "$build/build.ninja" |
+    grep "LINK_LIBRARIES"; x86_64-w64-mingw32-g++ -dumpspecs; } |
+    grep -o -- "-l[a-z0-9_]*" | sed "s/^-l//" | sort -u)"
+imports="$(x86_64-w64-mingw32-objdump -p "$probe" | sed -n "s/^[[:space:]]*DLL Name: //p" |
+    tr "[:upper:]" "[:lower:]" | sort -u)"
+[ -n "$imports" ] && grep -qx kernel32 <<<"$linked"
+for dll in $imports; do
+    if ! grep -qx "${dll%.dll}" <<<"$linked"; then
+        echo "orvel-probe.exe imports $dll, which is no system library the build links" >&2
+        exit 1
+    fi
+done
+echo "orvel-probe.exe imports: $(tr "\n" " " <<<"$imports")"
 # The unit tests open windows of their own: they run in a session, with a display.
 state="$(mktemp -u /tmp/orvel-wine-units-XXXXXX)"
 trap 'bash scripts/wine.sh stop "$state"' EXIT
