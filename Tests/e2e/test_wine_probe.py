@@ -2,7 +2,7 @@
 """What only the Windows probe has, under Wine 10: the display name from the executable's
 version information, the standard streams of a Windows process, the window dump and the tab
 reader through UI Automation (as far as Wine's UI Automation goes: a window's name and control
-type, no tree search, no Value pattern).
+type, no tree search, no Value pattern), and a session whose lock state the system does not tell.
 Usage: test_wine_probe.py PROBE TEST_PROGRAM_FOLDER WINE_SCRIPT"""
 import json
 import os
@@ -88,6 +88,20 @@ class WindowsProbe(unittest.TestCase):
         lines = result.stderr.decode().splitlines()
         self.assertEqual(lines[0], "orvel-probe: App: " + self.desktop.bundle_id("org.example.Dump"))
         self.assertRegex(lines[1], r"^orvel-probe: AXRole=Window( \| .*)? \| AXDescription=Dump me")
+
+    def test_a_lock_state_the_system_does_not_tell_is_left_for_the_first_change(self):
+        # Wine answers no session state, as Windows 10 may at log-on (WTS_SESSIONSTATE_UNKNOWN):
+        # the probe leaves the lock unsaid for the first notification to tell, rather than
+        # saying at once that it cannot tell the lock.
+        self.desktop.app("org.example.Alpha").window("Alpha one").focus()
+        process = self.probe("--idle-after=60", "--exit-on-stdin-eof")
+        lines = Lines(process)
+        lines.wait_for(lambda e: e.get("type") == "idle", timeout=20)
+        written = lines.quiet_for(2)
+        self.assertEqual([e for e in written if e.get("type") == "lock"], [])
+        process.stdin.close()
+        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertNotIn("Bildschirmsperre", process.stderr.read().decode())
 
     def test_a_browser_without_a_readable_address_field_still_has_its_page_title(self):
         # A program named like Chrome is read as Chrome: Wine's UI Automation finds no field

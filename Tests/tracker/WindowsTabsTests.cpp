@@ -1,7 +1,10 @@
 // Browser tabs on Windows: the tracker with the UI Automation tab reader, on the simulated
 // desktop, against trees that behave like the documented ones of Chromium and Firefox (an
-// address field found in the window's tree, stale once the browser rebuilds its toolbar).
+// address field found in the window's tree, stale once the browser rebuilds its toolbar, a
+// profile button named as Chromium names it).
 #include "AddressBarTabs.hpp"
+#include "ProbeCore/ChromiumLocalState.hpp"
+#include "ProbeCore/IncognitoSigns.hpp"
 #include "TrackerFixture.hpp"
 
 #include <map>
@@ -25,11 +28,14 @@ struct FakeField final : Automation::Element {
 struct FakeToolbar final : Automation::Element {
     std::shared_ptr<FakeField> field; // null: no edit control in the toolbar
     std::vector<std::string> buttons;
+    std::optional<std::string> profileButton; // absent: no AvatarToolbarButton
 };
 
 // Chromium's window: the toolbar (null: a web app or pop-up without one) and the page's own
 // edit fields; Firefox's: the field found by its automation id.
 struct FakeWindow {
+    std::optional<std::string> title;
+    std::uint32_t pid = 0; // 0: gone
     std::shared_ptr<FakeToolbar> toolbar = std::make_shared<FakeToolbar>();
     std::shared_ptr<FakeField> pageField;
     std::shared_ptr<FakeField> urlbarInput;
@@ -37,19 +43,27 @@ struct FakeWindow {
 };
 
 // The tree of every window, keyed by window; counts the searches, which cost a walk of the
-// browser's tree on Windows.
+// browser's tree on Windows. The active window is the one the desktop last reported.
 struct FakeTrees {
-    std::uint64_t foreground = 0;
+    std::uint64_t active = 0;
     std::map<std::uint64_t, FakeWindow> windows;
+    std::vector<std::string> profileNames;
     int fieldSearches = 0;
     int buttonSearches = 0;
+    int profileReads = 0;
 };
 
 class FakeAutomation final : public Automation {
 public:
     explicit FakeAutomation(FakeTrees& trees) : trees_(trees) {}
 
-    std::uint64_t foregroundWindow() override { return trees_.foreground; }
+    std::uint64_t activeWindow() override { return trees_.active; }
+    std::optional<std::string> windowTitle(std::uint64_t window) override {
+        return trees_.windows[window].title;
+    }
+    std::uint32_t windowProcess(std::uint64_t window) override {
+        return trees_.windows[window].pid;
+    }
     ElementPtr findToolbar(std::uint64_t window) override { return trees_.windows[window].toolbar; }
     ElementPtr findEdit(const Element& inside) override {
         ++trees_.fieldSearches;
@@ -61,7 +75,14 @@ public:
     }
     std::vector<std::string> buttonNames(const Element& inside) override {
         ++trees_.buttonSearches;
-        return static_cast<const FakeToolbar&>(inside).buttons;
+        std::vector<std::string> names = static_cast<const FakeToolbar&>(inside).buttons;
+        if (const auto& profile = static_cast<const FakeToolbar&>(inside).profileButton) {
+            names.push_back(*profile); // the profile button is a button too
+        }
+        return names;
+    }
+    std::optional<std::string> profileButtonName(const Element& inside) override {
+        return static_cast<const FakeToolbar&>(inside).profileButton;
     }
     std::optional<FieldState> read(const Element& element) override {
         const auto& field = static_cast<const FakeField&>(element);
@@ -78,13 +99,26 @@ private:
     FakeTrees& trees_;
 };
 
+class FakeProfiles final : public platform::windows::BrowserProfiles {
+public:
+    explicit FakeProfiles(FakeTrees& trees) : trees_(trees) {}
+    std::vector<std::string> names(std::string_view executable) override {
+        ++trees_.profileReads;
+        EXPECT_EQ(executable, chromePath);
+        return trees_.profileNames;
+    }
+
+private:
+    FakeTrees& trees_;
+};
+
 } // namespace
 
 class WindowsTabs : public TrackerTest {
 protected:
     FakeTrees trees;
-    std::unique_ptr<platform::TabReader> reader =
-        platform::windows::makeAddressBarTabs(std::make_unique<FakeAutomation>(trees));
+    std::unique_ptr<platform::TabReader> reader = platform::windows::makeAddressBarTabs(
+        std::make_unique<FakeAutomation>(trees), std::make_unique<FakeProfiles>(trees));
 
     platform::sim::App& chrome = desktop.addApp(4711, chromePath, "Google Chrome");
     platform::sim::NodePtr chromeWindow = desktop.addWindow(chrome, "Bericht - Google Chrome");
@@ -92,7 +126,9 @@ protected:
 
     void SetUp() override {
         platform.tabs = reader.get();
-        trees.foreground = 1;
+        trees.active = 1;
+        trees.windows[1].title = "Bericht - Google Chrome";
+        trees.windows[1].pid = 4711;
         trees.windows[1].toolbar->field = std::make_shared<FakeField>();
         trees.windows[1].toolbar->field->value = "example.org/bericht";
         chrome.element->attributes["AXFocusedWindow"] = chromeWindow;
@@ -154,12 +190,14 @@ TEST_F(WindowsTabs, AStaleFieldIsLookedUpAgain) {
 
 TEST_F(WindowsTabs, EachWindowHasItsOwnField) {
     start();
-    trees.foreground = 2;
+    trees.active = 2; // a second window of the same title
+    trees.windows[2].title = "Bericht - Google Chrome";
+    trees.windows[2].pid = 4711;
     trees.windows[2].toolbar->field = std::make_shared<FakeField>();
     trees.windows[2].toolbar->field->value = "example.org/fenster-zwei";
     desktop.advance(2);
     EXPECT_EQ(lastEvent().url, "example.org/fenster-zwei");
-    trees.foreground = 1;
+    trees.active = 1;
     desktop.advance(2);
     EXPECT_EQ(lastEvent().url, "example.org/bericht");
     desktop.advance(2);
@@ -184,8 +222,10 @@ TEST_F(WindowsTabs, PrivateWindowsAreRedacted) {
     for (const Case& c : cases) {
         platform::sim::App& browser = desktop.addApp(++pid, c.browser, "Browser");
         browser.element->attributes["AXFocusedWindow"] = desktop.addWindow(browser, c.windowTitle);
-        trees.foreground = static_cast<std::uint64_t>(pid); // a window of its own
-        FakeWindow& window = trees.windows[trees.foreground];
+        trees.active = static_cast<std::uint64_t>(pid); // a window of its own
+        FakeWindow& window = trees.windows[trees.active];
+        window.title = c.windowTitle;
+        window.pid = static_cast<std::uint32_t>(pid);
         window.userModelId = c.userModelId;
         if (c.incognitoMarker) {
             window.toolbar->buttons = {"Zurück", "Incognito"};
@@ -219,18 +259,168 @@ TEST_F(WindowsTabs, IncognitoIsRecognisedWithMoreThanOneWindowAndLookedForAgain)
     EXPECT_EQ(lastEvent().isPrivate, true);
 }
 
-TEST(WindowsIncognitoSign, BothFormsOfTheNameAndNothingElse) {
+// Every branch of both of Chromium's plurals, in several languages, with one window and more;
+// and names that only look like them.
+TEST(IncognitoSigns, EveryLanguageAndCountAndNothingElse) {
     const std::pair<const char*, bool> cases[] = {
         {"Incognito", true},
         {"2 open Incognito windows", true},
         {"12 open Incognito windows", true},
+        {"Incognito (3)", true},
+        {"Private (2)", true},                            // Brave
+        {"InPrivate", true},                              // Edge
+        {"Inkognito", true},                              // German
+        {"7 offene Inkognitofenster", true},              //
+        {"Inkognito (2)", true},                          //
+        {"Navigation privée", true},                      // French: "one" and "other"
+        {"1 fenêtre de navigation privée ouverte", true}, //
+        {"3 fenêtres de navigation privée ouvertes", true},
+        {"Incógnito (4)", true},                                 // Spanish
+        {"2 finestre di navigazione in incognito aperte", true}, // Italian
+        {"Anônimas (2)", true},                                  // Portuguese (Brazil)
+        {"5 окон в режиме инкогнито", true},                     // Russian: "many"
+        {"2 окна в режиме инкогнито", true},                     // "few"
+        {"シークレット（2）", true},                             // Japanese, full-width parentheses
+        {"開いているシークレット ウィンドウ 2 個", true},        //
+        {"无痕模式（已打开 2 个窗口）", true},                   // Chinese (Simplified)
         {"open Incognito windows", false},
         {"x open Incognito windows", false},
+        {"12345 open Incognito windows", false},
+        {"Incognito ()", false},
         {"Incognito-Hilfe", false},
         {"incognito", false},
+        {"シークレット(2)", false},
+        {"", false},
+        {"Person 1", false},
     };
     for (const auto& [name, sign] : cases) {
-        EXPECT_EQ(platform::windows::isIncognitoSign(name), sign) << name;
+        EXPECT_EQ(probe::IncognitoSigns::isSign(name), sign) << name;
+    }
+}
+
+// Where no button is named by a sign, the profile button decides: a regular profile's name
+// (from the browser's profiles, or the single profile's "You") names the window; a name the
+// probe does not know (a sign in a language the table lacks, a greeting, a sync state) leaves
+// its privacy unknown, and the window goes out unnamed. Each case is a window never read before.
+TEST_F(WindowsTabs, TheProfileButtonDecidesAndAnUnknownNameNeverSaysNotPrivate) {
+    trees.profileNames = {"Arbeit", "Jana (Arbeit)"};
+    struct Case {
+        std::optional<std::string> button;
+        std::optional<bool> isPrivate; // absent: unknown
+    };
+    const Case cases[] = {
+        {"Inkognito (2)", true},
+        {"シークレット", true},
+        {"Arbeit", false},
+        {"Jana (Arbeit)", false},
+        {"You", false},
+        {"Ich", false},
+        {"\u0917\u0941\u092a\u094d\u0924", std::nullopt}, // a word the table does not know
+        {"Hallo Jana", std::nullopt},
+        {"", std::nullopt},
+        {std::nullopt, false}, // no profile button: no sign, not private
+    };
+    start();
+    platform::ProcessId pid = 7000;
+    for (const Case& c : cases) {
+        const std::string label = c.button.value_or("(no profile button)");
+        platform::sim::App& browser = desktop.addApp(++pid, chromePath, "Google Chrome");
+        browser.element->attributes["AXFocusedWindow"] =
+            desktop.addWindow(browser, "Seite - Google Chrome");
+        trees.active = static_cast<std::uint64_t>(pid);
+        FakeWindow& window = trees.windows[trees.active];
+        window.title = "Seite - Google Chrome";
+        window.pid = static_cast<std::uint32_t>(pid);
+        window.toolbar->profileButton = c.button;
+        window.toolbar->field = std::make_shared<FakeField>();
+        window.toolbar->field->value = "example.org/seite";
+        desktop.activate(browser);
+        const ProbeEvent event = lastEvent();
+        EXPECT_EQ(event.isPrivate, c.isPrivate) << label;
+        const bool named = c.isPrivate == false;
+        EXPECT_EQ(event.title.has_value(), named) << label;
+        EXPECT_EQ(event.url.has_value(), named) << label;
+        EXPECT_EQ(event.pageTitle.has_value(), named) << label;
+    }
+}
+
+// The reader reads the window the desktop last reported; when that is not the window the
+// tracker's line is about (another title, another process: an activation not yet served), the
+// read answers nothing, so an Incognito window is never judged by a regular one's verdict.
+TEST_F(WindowsTabs, AWindowOtherThanTheTrackersIsNotAnsweredFor) {
+    trees.profileNames = {"Arbeit"};
+    trees.windows[1].toolbar->profileButton = "Arbeit"; // window 1: regular, "Bericht"
+    chrome.element->attributes["AXFocusedWindow"] =
+        desktop.addWindow(chrome, "Geheim - Google Chrome"); // the tracker's: another window
+    start();
+    EXPECT_FALSE(lastEvent().isPrivate.has_value());
+    EXPECT_FALSE(lastEvent().title.has_value());
+    EXPECT_FALSE(lastEvent().url.has_value());
+
+    // The same title, but owned by another process.
+    platform::sim::App& other = desktop.addApp(4712, chromePath, "Google Chrome");
+    other.element->attributes["AXFocusedWindow"] =
+        desktop.addWindow(other, "Bericht - Google Chrome");
+    desktop.activate(other);
+    EXPECT_FALSE(lastEvent().isPrivate.has_value());
+    EXPECT_FALSE(lastEvent().url.has_value());
+
+    chrome.element->attributes["AXFocusedWindow"] = chromeWindow; // the one reported
+    desktop.activate(chrome);
+    EXPECT_EQ(lastEvent().isPrivate, false);
+    EXPECT_EQ(lastEvent().url, "example.org/bericht");
+}
+
+// Chromium's Local State: the names its profile button shows for each profile.
+TEST(ChromiumLocalState, ProfileNamesAndWhatIsNotAFile) {
+    const std::string localState = R"({
+        "browser": {"last_known_version": "139.0"},
+        "profile": {
+            "info_cache": {
+                "Default": {"name": "Arbeit", "gaia_name": "Jana Beispiel",
+                            "gaia_given_name": "Jana", "user_name": "jana@example.org",
+                            "avatar_icon": "chrome://theme/IDR_PROFILE_AVATAR_26",
+                            "nested": {"name": "not a profile's"}},
+                "Profile 1": {"name": "Privat", "gaia_name": "", "user_name": 5},
+                "Profile 2": "not an entry"
+            },
+            "last_used": "Default"
+        }
+    })";
+    const std::vector<std::string> expected = {
+        "Arbeit", "jana@example.org", "Jana Beispiel", "Jana Beispiel (Arbeit)",
+        "Jana",   "Jana (Arbeit)",    "Privat",
+    };
+    EXPECT_EQ(probe::ChromiumLocalState::profileNames(localState), expected);
+
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    for (const std::string& text :
+         {std::string(), std::string("{\"profile\":"), std::string("\xff\xfe binary"),
+          std::string("[1,2]"), std::string(R"({"profile": {"info_cache": [1]}})"), deep}) {
+        EXPECT_TRUE(probe::ChromiumLocalState::profileNames(text).empty()) << text.substr(0, 20);
+    }
+}
+
+TEST(ChromiumLocalState, WhereEachInstalledBrowserKeepsIt) {
+    const std::string local = R"(C:\Users\jana\AppData\Local)";
+    const std::vector<std::string> installs = {R"(C:\Program Files)", R"(C:\Program Files (x86)\)"};
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {R"(C:\Program Files\Google\Chrome\Application\chrome.exe)",
+         local + R"(\Google\Chrome\User Data\Local State)"},
+        {R"(C:\PROGRAM FILES (X86)\Microsoft\Edge\Application\msedge.exe)",
+         local + R"(\Microsoft\Edge\User Data\Local State)"},
+        {local + R"(\Google\Chrome SxS\Application\chrome.exe)",
+         local + R"(\Google\Chrome SxS\User Data\Local State)"},
+        {local + R"(\Vivaldi\Application\vivaldi.exe)",
+         local + R"(\Vivaldi\User Data\Local State)"},
+        {R"(C:\Program Files\Application\chrome.exe)", std::nullopt}, // no browser folder
+        {R"(D:\Portable\Chrome\Application\chrome.exe)", std::nullopt},
+        {R"(C:\Program Files\WindowsApps\Browser_1.0\browser.exe)", std::nullopt},
+        {"chrome.exe", std::nullopt},
+    };
+    for (const auto& [executable, path] : cases) {
+        EXPECT_EQ(probe::ChromiumLocalState::localStatePath(executable, local, installs), path)
+            << executable;
     }
 }
 
@@ -254,7 +444,9 @@ TEST_F(WindowsTabs, APackagedBrowserIsKnownByItsProgram) {
         R"(C:\Program Files\WindowsApps\Mozilla.Firefox_135.0.0.0_x64__n80bbvh6b1yt2\VFS\ProgramFiles\Firefox Package Root\firefox.exe)";
     const platform::sim::NodePtr window = desktop.addWindow(store, "Bericht — Mozilla Firefox");
     store.element->attributes["AXFocusedWindow"] = window;
-    trees.foreground = 2;
+    trees.active = 2;
+    trees.windows[2].title = "Bericht — Mozilla Firefox";
+    trees.windows[2].pid = 6000;
     trees.windows[2].urlbarInput = std::make_shared<FakeField>();
     trees.windows[2].urlbarInput->value = "example.org/store";
     start();
@@ -264,6 +456,7 @@ TEST_F(WindowsTabs, APackagedBrowserIsKnownByItsProgram) {
     EXPECT_EQ(lastEvent().pageTitle, "Bericht");
     EXPECT_EQ(desktop.liveTimers(2.0), 1u);
 
+    trees.windows[2].title = "Geheim — Mozilla Firefox Private Browsing";
     desktop.retitle(window, std::string("Geheim — Mozilla Firefox Private Browsing"));
     EXPECT_EQ(lastEvent().isPrivate, true);
     EXPECT_FALSE(lastEvent().title.has_value());

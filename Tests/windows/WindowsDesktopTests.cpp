@@ -1,13 +1,19 @@
 // The Windows desktop's own parts, on windows of this test process (under Wine or Windows):
-// the identity rules and the title reads.
+// the identity rules, the title reads, which events are hooked, and the idle and lock rules.
 #include "ApplicationIdentity.hpp"
+#include "LockWatch.hpp"
 #include "ProbeCore/WideText.hpp"
 #include "WinEventSource.hpp"
 #include "WinPresence.hpp"
 #include "WindowNumbers.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <tuple>
 #include <utility>
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -15,11 +21,178 @@ namespace {
 using platform::windows::ApplicationIdentity;
 using platform::windows::executableStem;
 
-TEST(LastInput, AgeSurvivesTheTickCountsWrap) {
+// The tick count wraps after 49.7 days; a stamp ahead of the clock (SendInput's own time) is
+// input just now, not 49 days ago.
+TEST(LastInput, AgeSurvivesTheWrapAndAStampAheadOfTheClock) {
     using platform::windows::secondsSinceLastInput;
-    EXPECT_DOUBLE_EQ(secondsSinceLastInput(5'000, 2'000), 3.0);
-    EXPECT_DOUBLE_EQ(secondsSinceLastInput(1'000, 0xFFFFFC18U), 2.0); // 49.7 days in
-    EXPECT_DOUBLE_EQ(secondsSinceLastInput(7, 7), 0.0);
+    const std::tuple<DWORD, DWORD, double> cases[] = {
+        {5'000, 2'000, 3.0},
+        {1'000, 0xFFFFFC18U, 2.0}, // 49.7 days in
+        {7, 7, 0.0},
+        {1'000, 1'500, 0.0},       // half a second ahead
+        {0xFFFFFF00U, 0x10U, 0.0}, // ahead, across the wrap
+        {0x7FFFFFFFU, 0, 2147483.647},
+    };
+    for (const auto& [now, last, age] : cases) {
+        EXPECT_DOUBLE_EQ(secondsSinceLastInput(now, last), age) << now << " " << last;
+    }
+}
+
+// A stamp is dated when first seen and ages with the clock while it stays: a long idleness
+// outlasts the tick count's wrap, a stamp that cannot be read changes nothing, and a new stamp
+// ahead of the clock is input just now.
+TEST(LastInput, AStampAgesWithTheClockWhileItStays) {
+    platform::windows::LastInput last;
+    constexpr double day = 86'400.0;
+    const std::tuple<double, std::optional<DWORD>, DWORD, double> steps[] = {
+        {100.0, std::nullopt, 0, 0.0},                     // nothing read yet: not idle
+        {100.0, 1'000, 4'000, 3.0},                        // first seen, three seconds old
+        {110.0, std::nullopt, 14'000, 13.0},               // unreadable for a moment
+        {100.0 + 50 * day, 1'000, 0x2000, 50 * day + 3.0}, // the ticks wrapped meanwhile
+        {110.0 + 50 * day, 0x9000, 0x3000, 0.0},           // a new stamp ahead of the clock
+        {115.0 + 50 * day, 0x9000, 0x4388, 5.0},
+    };
+    for (const auto& [now, stamp, ticks, age] : steps) {
+        EXPECT_DOUBLE_EQ(last.age(now, stamp, ticks), age) << now;
+    }
+}
+
+// WTSINFOEX_LEVEL1's SessionFlags: 0 locked, 1 unlocked, anything else (WTS_SESSIONSTATE_UNKNOWN)
+// not said; before Windows 8 the flags are reversed, and nothing is taken from them.
+TEST(SessionFlags, TheDocumentedMeaningFromWindows8On) {
+    using platform::windows::lockedFromSessionFlags;
+    const std::tuple<LONG, bool, std::optional<bool>> cases[] = {
+        {0, true, true},         {1, true, false},         {-1, true, std::nullopt},
+        {2, true, std::nullopt}, {0, false, std::nullopt}, {1, false, std::nullopt},
+    };
+    for (const auto& [flags, windows8, locked] : cases) {
+        EXPECT_EQ(lockedFromSessionFlags(flags, windows8), locked) << flags << " " << windows8;
+    }
+}
+
+// A main loop whose timers fire when the test says.
+class ManualLoop final : public platform::MainLoop {
+public:
+    struct Entry {
+        std::function<void()> tick;
+        bool live = true;
+    };
+    class ManualTimer final : public platform::Timer {
+    public:
+        explicit ManualTimer(std::shared_ptr<Entry> entry) : entry_(std::move(entry)) {}
+        ~ManualTimer() override { invalidate(); }
+        void invalidate() override { entry_->live = false; }
+
+    private:
+        std::shared_ptr<Entry> entry_;
+    };
+
+    std::unique_ptr<platform::Timer> scheduleRepeatingTimer(double,
+                                                            std::function<void()> tick) override {
+        entries_.push_back(std::make_shared<Entry>(Entry{std::move(tick)}));
+        return std::make_unique<ManualTimer>(entries_.back());
+    }
+    void postToMainThread(std::function<void()>) override {}
+    void run() override {}
+    double now() override { return 0.0; }
+
+    // Every live timer fires once.
+    void fire() {
+        const auto entries = entries_;
+        for (const auto& entry : entries) {
+            if (entry->live) {
+                entry->tick();
+            }
+        }
+    }
+    std::size_t liveTimers() const {
+        return static_cast<std::size_t>(
+            std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->live; }));
+    }
+
+private:
+    std::vector<std::shared_ptr<Entry>> entries_;
+};
+
+// The lock watch at log-on: the notifications may not be had yet, and the first state may be
+// unknown. Neither ends it.
+class LockWatchTest : public ::testing::Test {
+protected:
+    using LockWatch = platform::windows::LockWatch;
+
+    ManualLoop loop;
+    int failedRegistrations = 0;             // how many registrations fail before one succeeds
+    std::vector<std::optional<bool>> states; // what each read answers, then the last again
+    int registrations = 0;
+    int reads = 0;
+    std::vector<std::optional<bool>> said;
+
+    std::unique_ptr<LockWatch> start() {
+        LockWatch::Calls calls{
+            .registerForChanges = [this] { return ++registrations > failedRegistrations; },
+            .readState =
+                [this] {
+                    const auto index = std::min<std::size_t>(reads++, states.size() - 1);
+                    return states[index];
+                },
+        };
+        auto watch = std::make_unique<LockWatch>(
+            loop, std::move(calls), [this](std::optional<bool> locked) { said.push_back(locked); });
+        watch->start();
+        return watch;
+    }
+};
+
+TEST_F(LockWatchTest, ARegistrationThatFailsAtFirstIsTriedAgain) {
+    failedRegistrations = 3;
+    states = {false};
+    const auto watch = start();
+    EXPECT_TRUE(said.empty());
+    for (int i = 0; i < 3; ++i) {
+        loop.fire();
+    }
+    EXPECT_EQ(registrations, 4);
+    EXPECT_EQ(said, std::vector<std::optional<bool>>{false});
+    EXPECT_EQ(loop.liveTimers(), 0u);
+}
+
+TEST_F(LockWatchTest, NoRegistrationForHalfAMinuteSaysOnceThatTheLockCannotBeTold) {
+    failedRegistrations = 1000;
+    states = {false};
+    const auto watch = start();
+    for (int i = 0; i < 100; ++i) {
+        loop.fire();
+    }
+    EXPECT_EQ(registrations, LockWatch::maxAttempts);
+    EXPECT_GE((LockWatch::maxAttempts - 1) * LockWatch::retrySeconds, 29.0);
+    EXPECT_EQ(said, std::vector<std::optional<bool>>{std::nullopt});
+    EXPECT_EQ(reads, 0); // a state read before registering could miss a change between
+    EXPECT_FALSE(watch->registered());
+}
+
+TEST_F(LockWatchTest, AnUnknownFirstStateIsNotSaidAndTheFirstChangeSaysIt) {
+    states = {std::nullopt};
+    const auto watch = start();
+    for (int i = 0; i < 100; ++i) {
+        loop.fire();
+    }
+    EXPECT_TRUE(said.empty()); // not "cannot tell": the notifications will tell
+    EXPECT_EQ(loop.liveTimers(), 0u);
+    watch->changed(true);
+    watch->changed(false);
+    EXPECT_EQ(said, (std::vector<std::optional<bool>>{true, false}));
+}
+
+TEST_F(LockWatchTest, AStateKnownLaterIsSaidOnce) {
+    states = {std::nullopt, std::nullopt, true};
+    const auto watch = start();
+    loop.fire();
+    EXPECT_TRUE(said.empty());
+    loop.fire();
+    loop.fire();
+    EXPECT_EQ(said, std::vector<std::optional<bool>>{true});
+    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(loop.liveTimers(), 0u);
 }
 
 TEST(ExecutableStem, DropsTheFolderAndOnlyAFinalExe) {
@@ -113,9 +286,16 @@ TEST_F(OwnWindow, TitlesAreReadInUtf8UntilTheWindowIsGone) {
 }
 
 // Name changes are hooked in the window's own process, except for a console window: conhost
-// sets its title, while the system names the console's client as its owner.
-TEST_F(OwnWindow, NameChangesOfAConsoleWindowAreHookedInEveryProcess) {
-    EXPECT_EQ(platform::windows::processToHook(window_), GetCurrentProcessId());
+// sets its title, while the system names the console's client as its owner. Then only name
+// changes are hooked, since the destruction of every window of every process would wake the
+// probe too.
+TEST_F(OwnWindow, AConsoleWindowsNameChangesAloneAreHookedInEveryProcess) {
+    using platform::windows::FollowedEvent;
+    const DWORD self = GetCurrentProcessId();
+    EXPECT_EQ(platform::windows::processToHook(window_), self);
+    EXPECT_EQ(platform::windows::eventsToFollow(window_),
+              (std::vector<FollowedEvent>{{EVENT_OBJECT_DESTROY, self},
+                                          {EVENT_OBJECT_NAMECHANGE, self}}));
 
     WNDCLASSW consoleClass{};
     consoleClass.lpfnWndProc = &DefWindowProcW;
@@ -127,7 +307,11 @@ TEST_F(OwnWindow, NameChangesOfAConsoleWindowAreHookedInEveryProcess) {
                                    GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(platform::windows::processToHook(console), 0u);
+    EXPECT_EQ(platform::windows::eventsToFollow(console),
+              (std::vector<FollowedEvent>{{EVENT_OBJECT_NAMECHANGE, 0}}));
     DestroyWindow(console);
+    // A window gone before its events are hooked: none, rather than every process's.
+    EXPECT_TRUE(platform::windows::eventsToFollow(console).empty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "AddressBarTabs.hpp"
 
+#include "ProbeCore/IncognitoSigns.hpp"
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -20,27 +22,36 @@ constexpr std::array<std::string_view, 8> browserNames = {
 // bound clears them all.
 constexpr std::size_t maxCachedWindows = 32;
 
+enum class Privacy { isPrivate, notPrivate, unknown };
+
 class AddressBarTabs final : public TabReader {
 public:
-    explicit AddressBarTabs(std::unique_ptr<Automation> automation)
-        : automation_(std::move(automation)) {}
+    AddressBarTabs(std::unique_ptr<Automation> automation,
+                   std::unique_ptr<BrowserProfiles> profiles)
+        : automation_(std::move(automation)), profiles_(std::move(profiles)) {}
 
     TabRead activeTab(const RunningApplication& application,
                       const std::optional<std::string>& windowTitle) override {
         const auto engine =
             probe::AccessibleBrowsers::engine(application.catalogueId().value_or(""));
-        const std::uint64_t window = automation_->foregroundWindow();
-        if (!engine || window == 0) {
-            return {};
+        const std::uint64_t window = automation_->activeWindow();
+        if (!engine || window == 0 || !isWindowMeant(window, application, windowTitle)) {
+            return {}; // privacy unknown: nothing read belongs to the tracker's window
         }
         const std::string title = windowTitle.value_or("");
-        const bool isPrivate =
-            marksPrivateWindow(title, automation_->windowUserModelId(window).value_or("")) ||
-            (*engine == Engine::chromium && isIncognito(window));
+        Privacy privacy = Privacy::notPrivate;
+        if (marksPrivateWindow(title, automation_->windowUserModelId(window).value_or(""))) {
+            privacy = Privacy::isPrivate;
+        } else if (*engine == Engine::chromium) {
+            privacy = chromiumPrivacy(window, application);
+        }
         TabRead tab;
-        tab.isPrivate = isPrivate;
-        if (isPrivate) {
+        if (privacy == Privacy::isPrivate) {
+            tab.isPrivate = true;
             return tab; // neither address nor title of a private window leaves the probe
+        }
+        if (privacy == Privacy::notPrivate) {
+            tab.isPrivate = false;
         }
         if (std::string page = pageTitleOf(title); !page.empty()) {
             tab.pageTitle = std::move(page);
@@ -71,18 +82,45 @@ private:
         return windows_[window];
     }
 
-    bool isIncognito(std::uint64_t window) {
+    // The window is still the application's and still has the title the tracker read: the
+    // desktop's record and the tracker's may differ for a moment while events wait.
+    bool isWindowMeant(std::uint64_t window, const RunningApplication& application,
+                       const std::optional<std::string>& windowTitle) {
+        const std::uint32_t owner = automation_->windowProcess(window);
+        return owner != 0 &&
+               (application.processIdentifier == 0 ||
+                owner == static_cast<std::uint32_t>(application.processIdentifier)) &&
+               automation_->windowTitle(window) == windowTitle;
+    }
+
+    Privacy chromiumPrivacy(std::uint64_t window, const RunningApplication& application) {
         if (remembered(window).incognito) {
-            return true;
+            return Privacy::isPrivate;
         }
         const Automation::ElementPtr toolbar = automation_->findToolbar(window);
         if (!toolbar) {
-            return false;
+            return Privacy::notPrivate; // no toolbar, no sign: a web app or a pop-up
         }
-        const auto names = automation_->buttonNames(*toolbar);
-        const bool found = std::ranges::any_of(names, isIncognitoSign);
-        remembered(window).incognito = found;
-        return found;
+        if (std::ranges::any_of(automation_->buttonNames(*toolbar),
+                                probe::IncognitoSigns::isSign)) {
+            remembered(window).incognito = true;
+            return Privacy::isPrivate;
+        }
+        const std::optional<std::string> profile = automation_->profileButtonName(*toolbar);
+        if (!profile) {
+            return Privacy::notPrivate; // no profile button known: the sign alone decides
+        }
+        if (probe::IncognitoSigns::isSign(*profile)) {
+            remembered(window).incognito = true;
+            return Privacy::isPrivate;
+        }
+        if (probe::IncognitoSigns::isSingleProfileName(*profile)) {
+            return Privacy::notPrivate;
+        }
+        const std::vector<std::string> names =
+            profiles_->names(application.catalogueId().value_or(""));
+        return std::ranges::find(names, *profile) != names.end() ? Privacy::notPrivate
+                                                                 : Privacy::unknown;
     }
 
     // The address comes only from the browser's own address field: Chromium's in its toolbar
@@ -113,6 +151,7 @@ private:
     }
 
     std::unique_ptr<Automation> automation_;
+    std::unique_ptr<BrowserProfiles> profiles_;
     std::map<std::uint64_t, Window> windows_;
 };
 
@@ -133,27 +172,15 @@ std::string pageTitleOf(std::string_view windowTitle) {
     return std::string(windowTitle);
 }
 
-bool isIncognitoSign(std::string_view buttonName) {
-    if (buttonName == "Incognito") {
-        return true;
-    }
-    constexpr std::string_view plural = " open Incognito windows";
-    if (!buttonName.ends_with(plural)) {
-        return false;
-    }
-    const std::string_view count = buttonName.substr(0, buttonName.size() - plural.size());
-    return !count.empty() &&
-           std::ranges::all_of(count, [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool marksPrivateWindow(std::string_view windowTitle, std::string_view windowUserModelId) {
     return windowTitle.ends_with(probe::AccessibleBrowsers::geckoPrivateMarker) ||
            windowTitle.find("[InPrivate]") != std::string_view::npos ||
            windowUserModelId.ends_with(";PrivateBrowsingAUMID");
 }
 
-std::unique_ptr<TabReader> makeAddressBarTabs(std::unique_ptr<Automation> automation) {
-    return std::make_unique<AddressBarTabs>(std::move(automation));
+std::unique_ptr<TabReader> makeAddressBarTabs(std::unique_ptr<Automation> automation,
+                                              std::unique_ptr<BrowserProfiles> profiles) {
+    return std::make_unique<AddressBarTabs>(std::move(automation), std::move(profiles));
 }
 
 } // namespace platform::windows
