@@ -8,7 +8,7 @@ cmake --preset fuzz
 cmake --build --preset fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for name in decode parse; do
+for name in decode parse localstate; do
     mkdir -p "$work/$name"
     cp Tests/fuzz/corpus/"$name"/* "$work/$name/"
     echo "fuzzing $name for ${seconds}s"
