@@ -4,6 +4,7 @@
 #include "Probe.hpp"
 #include "StdinWatcher.hpp"
 #include "WindowDump.hpp"
+#include "common/LineWriter.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +48,8 @@ int runEntry(const std::vector<std::string>& arguments, platform::Platform& plat
         return 0;
     case Mode::once:
         probe->snapshot();
-        platform.streams.finishWriting(std::nullopt);
+        // A host that does not read holds the end no longer than this.
+        platform.streams.finishWriting(platform::LineWriter::lastLinesBound);
         return 0;
     case Mode::run:
         break;
@@ -60,7 +62,7 @@ int runEntry(const std::vector<std::string>& arguments, platform::Platform& plat
     // Opt-in: a host that does not ask sees only the status and focus lines.
     const auto presence = idleAfter ? PresenceReport::start(platform, *idleAfter) : nullptr;
     platform.mainLoop.run();
-    platform.streams.finishWriting(std::nullopt);
+    platform.streams.finishWriting(platform::LineWriter::lastLinesBound);
     return 0;
 }
 

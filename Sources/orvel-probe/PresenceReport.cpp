@@ -105,8 +105,9 @@ void PresenceReport::write(bool idleLine, bool value, double at) {
                      .ts = timestampMilliseconds(at)};
     (idleLine ? event.idle : event.locked) = value;
     try {
-        // Never dropped: each line tells a change, not a whole state.
-        platform_.streams.writeLine(event.jsonLine(), platform::LineKind::status);
+        // A stalled host reads the newest state of each kind when it resumes.
+        platform_.streams.writeLine(event.jsonLine(),
+                                    idleLine ? platform::LineKind::idle : platform::LineKind::lock);
     } catch (const EncodingError&) {
     }
 }

@@ -230,10 +230,10 @@ public:
 
 // Standard streams
 
-// A focus line is a full state, so when a stalled reader lets too many wait, the oldest
-// waiting ones may be dropped; a status line is always written, and so are idle and lock
-// lines (LineKind::status), each of which tells a change.
-enum class LineKind { status, focus };
+// Every line is a full state of its kind, so a stalled reader may miss states it has not read
+// yet: the oldest waiting focus lines when too many wait, and of the status, idle and lock lines
+// all but the newest waiting one of each kind. The first status line is always written.
+enum class LineKind { status, focus, idle, lock };
 
 class StandardStreams {
 public:

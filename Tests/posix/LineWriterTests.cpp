@@ -1,11 +1,19 @@
-// Standard output behind a reader that stalls: the writer never blocks its caller, keeps
-// every status line, bounds the focus lines that wait, and ends on the newest state.
+// Standard output behind a reader that stalls: the writer never blocks its caller, bounds
+// every kind of line that waits, keeps the first status line, ends on the newest state of each
+// kind, and never keeps the process from ending.
 #include "common/LineWriter.hpp"
 #include "posix/PosixStreams.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -101,6 +109,84 @@ TEST_F(StalledPipe, HugeFocusLinesAreBoundedByBytesButTheNewestIsKept) {
     const auto lines = readEverything(writer);
     ASSERT_EQ(lines.size(), 2u); // 2 x 600 KiB would pass the bound: only the newest waits
     EXPECT_EQ(lines[1], big + "4");
+}
+
+// What a host that stalled reads when it resumes: after the first status line, the newest
+// state of each kind it missed, never an older state of a kind after a newer one.
+TEST_F(StalledPipe, OfTheStatusIdleAndLockLinesOnlyTheNewestWaitingOneOfEachKindStays) {
+    LineWriter writer(toDescriptor(ends_[1]));
+    writer.write("status first", LineKind::status);
+    for (int i = 0; i < 100'000; ++i) {
+        writer.write("lock " + std::to_string(i), LineKind::lock);
+        writer.write("idle " + std::to_string(i), LineKind::idle);
+        if (i % 10'000 == 0) {
+            writer.write("status " + std::to_string(i), LineKind::status);
+            writer.write("focus " + std::to_string(i), LineKind::focus);
+        }
+    }
+    writer.write("focus last", LineKind::focus);
+    const auto lines = readEverything(writer);
+    ASSERT_GE(lines.size(), 5u);
+    // The first is the first status line, whatever the writer found waiting at the start.
+    EXPECT_EQ(lines.front(), "status first");
+    EXPECT_EQ(lines.back(), "focus last");
+    std::map<std::string, int> newest; // kind -> number of its newest line seen so far
+    std::map<std::string, int> count;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto space = lines[i].find(' ');
+        const std::string kind = lines[i].substr(0, space);
+        ++count[kind];
+        if (lines[i] == "focus last") {
+            continue;
+        }
+        const int number = std::stoi(lines[i].substr(space + 1));
+        EXPECT_GT(number, newest.contains(kind) ? newest[kind] : -1) << lines[i];
+        newest[kind] = number;
+    }
+    // The writer's thread may have taken one of each before the stall showed; the rest waited.
+    EXPECT_LE(count["lock"], 2) << lines.size();
+    EXPECT_LE(count["idle"], 2) << lines.size();
+    EXPECT_LE(count["status"], 2) << lines.size();
+    EXPECT_EQ(newest["lock"], 99'999);
+    EXPECT_EQ(newest["idle"], 99'999);
+    EXPECT_EQ(newest["status"], 90'000);
+    EXPECT_EQ(newest["focus"], 90'000);
+}
+
+// A reader that never reads: every write waits until the test lets it through.
+struct NeverRead {
+    void wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return released; });
+    }
+    void release() {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+};
+
+// The process ends whatever its reader does: the writer goes within its bound even when its
+// thread is stuck in a write.
+TEST(LineWriter, GoesWithinItsBoundWhenItsReaderNeverReads) {
+    const auto reader = std::make_shared<NeverRead>();
+    auto writer = std::make_unique<LineWriter>([reader](std::string_view) { reader->wait(); });
+    writer->write("status", LineKind::status);
+    writer->write("focus", LineKind::focus);
+    std::promise<void> gone;
+    std::thread ending([&] {
+        writer.reset();
+        gone.set_value();
+    });
+    // A liveness check, not a measure: without a bound the writer waits for the reader.
+    const bool ended =
+        gone.get_future().wait_for(LineWriter::lastLinesBound + 5s) == std::future_status::ready;
+    reader->release(); // the thread left behind ends too
+    ending.join();
+    EXPECT_TRUE(ended);
 }
 
 TEST(LineWriter, AReaderThatKeepsUpGetsEveryLine) {

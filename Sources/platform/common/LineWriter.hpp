@@ -1,16 +1,16 @@
 // Standard output written by a thread of its own, so that a reader that stalls never blocks
-// the main thread: the desktop's events keep being read meanwhile. Each focus line is a full
-// state, so when too many wait, the oldest waiting focus lines are dropped (the newest one is
-// always kept); status lines are always kept.
+// the main thread: the desktop's events keep being read meanwhile. Every line is a full state
+// of its kind, so what waits for a stalled reader is bounded: of the focus lines the oldest are
+// dropped when too many wait (the newest is always kept); of the status, idle and lock lines
+// only the newest waiting one of each kind stays, except that the first status line is always
+// written. A reader that resumes never sees an older state after a newer one of the same kind.
 #pragma once
 
 #include "Platform.hpp"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,13 +21,18 @@ class LineWriter {
 public:
     static constexpr std::size_t maxPendingFocusLines = 32;
     static constexpr std::size_t maxPendingFocusBytes = std::size_t{1} << 20;
+    // How long the lines still waiting when the writer goes may take to leave: a host that
+    // reads nothing keeps the process from ending no longer than this.
+    static constexpr std::chrono::milliseconds lastLinesBound{2000};
 
     // Writes all the bytes to the stream, waiting for room as long as it takes; when the
     // reader is gone it ends the process with status 0 (there is nobody left to report to).
     using Output = std::function<void(std::string_view bytes)>;
 
     explicit LineWriter(Output output);
-    ~LineWriter(); // writes what is still waiting, then stops the thread
+    // Writes what is still waiting, for lastLinesBound at most (none when finish already gave
+    // up on the reader), then stops the thread; one stuck in a write is left behind.
+    ~LineWriter();
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
@@ -37,20 +42,11 @@ public:
     // has passed (absent: no bound); true when nothing is left.
     bool finish(std::optional<std::chrono::milliseconds> bound);
 
-private:
-    struct Pending {
-        std::string bytes;
-        LineKind kind;
-    };
+    struct State;
 
-    void dropOldestFocusLinesBeyondBound();
-    void writeAll();
-    Output output_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Pending> pending_;
-    bool writing_ = false;
-    bool stopping_ = false;
+private:
+    // Shared with the thread, which may outlive the writer when its reader never reads.
+    std::shared_ptr<State> state_;
     std::thread thread_; // started with the first line
 };
 
