@@ -6,7 +6,7 @@
 namespace platform::atspi {
 
 Beside besideWindows(bool withElementTree) {
-    return {withElementTree ? makeTree() : nullptr, makeTabReader()};
+    return {withElementTree ? makeTree() : nullptr, &makeTabReader};
 }
 
 } // namespace platform::atspi
