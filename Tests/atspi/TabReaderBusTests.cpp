@@ -1,14 +1,18 @@
 // The tab reader against an application on a bus of the test's own: a browser's tree, and trees
 // that a busy or hostile application serves under a browser's name. What the application was
-// asked is counted on its side.
+// asked is counted on its side. Peers that hold a connection (a socket that never takes it, or
+// never answers) are the test's own too.
 #include "AccessibilityBus.hpp"
 #include "AtspiTabs.hpp"
 #include "Subprocess.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace platform::atspi {
@@ -55,16 +59,20 @@ protected:
         if (application_) {
             application_->kill();
         }
+        for (const auto& [path, holder] : held_) {
+            holder->kill();
+            std::remove(path.c_str());
+        }
         bus_->kill();
         ::unsetenv("AT_SPI_BUS_ADDRESS");
         std::remove((folder_ + "/bus.conf").c_str());
         ::rmdir(folder_.c_str());
     }
 
-    // Starts the application of the kind; its pid.
-    ProcessId serve(const std::string& kind) {
+    // Starts the application of the kind, which names direct for direct calls; its pid.
+    ProcessId serve(const std::string& kind, const std::string& direct = "") {
         application_ = std::make_unique<Subprocess>(
-            "/usr/bin/python3", std::vector<std::string>{"python3", FAKE_APPLICATION, kind},
+            "/usr/bin/python3", std::vector<std::string>{"python3", FAKE_APPLICATION, kind, direct},
             std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + address_});
         const auto ready = application_->readLines(1, 20s);
         EXPECT_EQ(ready.size(), 1U) << application_->stderrText();
@@ -107,11 +115,49 @@ protected:
         return application;
     }
 
+    // A socket of the kind that held_socket.py makes (full, silent, mute, greeted, flood,
+    // huge); its address.
+    std::string hold(const std::string& kind) {
+        const std::string path = folder_ + "/held-" + kind;
+        auto& holder = held_.emplace_back(
+            path,
+            std::make_unique<Subprocess>(
+                "/usr/bin/python3",
+                std::vector<std::string>{"python3", besideFakes("held_socket.py"), kind, path}));
+        const auto ready = holder.second->readLines(1, 20s);
+        EXPECT_EQ(ready, std::vector<std::string>{"ready"}) << holder.second->stderrText();
+        return "unix:path=" + path;
+    }
+
+    static std::string besideFakes(const char* name) {
+        return (std::filesystem::path(FAKE_APPLICATION).parent_path() / name).string();
+    }
+
     std::string folder_;
     std::string address_;
     std::unique_ptr<Subprocess> bus_;
     std::unique_ptr<Subprocess> application_;
+    std::vector<std::pair<std::string, std::unique_ptr<Subprocess>>> held_;
 };
+
+// A read may take 2 s and its last call a quarter of a second more; with a second to spare for
+// a busy machine. A liveness check, not a measure: a read held by a peer never ends.
+constexpr auto readBound = 3500ms;
+
+// The read on a thread of its own, awaited at most readBound: absent when it holds longer (the
+// thread then keeps the reader).
+std::optional<TabRead> readWithin(const std::shared_ptr<TabReader>& reader,
+                                  const RunningApplication& application, const std::string& title) {
+    auto answer = std::make_shared<std::promise<TabRead>>();
+    auto read = answer->get_future();
+    std::thread([reader, application, title, answer] {
+        answer->set_value(reader->activeTab(application, title));
+    }).detach();
+    if (read.wait_for(readBound) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    return read.get();
+}
 
 TEST_F(TabReaderOnABus, ReadsThePageSubscribesToNothingAndConnectsAgainAfterARest) {
     const ProcessId pid = serve("browser");
@@ -229,6 +275,45 @@ TEST_F(TabReaderOnABus, WindowsThatAnswerSlowlyCostTwoSecondsInAll) {
     const Served counted = served();
     EXPECT_GE(counted.late, 1);
     EXPECT_LE(counted.late, 2000 / 240 + 1);
+}
+
+// Whatever a socket does to whoever connects (a backlog without room, no accept, no word, a
+// Hello never answered, bytes without end, a message of 64 MiB), a read costs its bound at
+// most, and a direct socket of the application that holds is passed over for calls through the
+// bus.
+TEST_F(TabReaderOnABus, SocketsThatHoldTheConnectionCostAReadItsBoundAtMost) {
+    struct Kind {
+        const char* name;
+        bool holds; // until the time is up; the others fail at once
+    };
+    const Kind kinds[] = {{"full", true},    {"silent", true}, {"mute", true},
+                          {"greeted", true}, {"flood", false}, {"huge", false}};
+    for (const auto& [name, holds] : kinds) {
+        const std::string kind = name;
+        const std::string held = hold(kind);
+        for (const std::string where : {"accessibility bus", "session bus"}) {
+            if (where == "accessibility bus") {
+                ::setenv("AT_SPI_BUS_ADDRESS", held.c_str(), 1);
+            } else {
+                ::unsetenv("AT_SPI_BUS_ADDRESS");
+                ::setenv("DBUS_SESSION_BUS_ADDRESS", held.c_str(), 1);
+            }
+            const auto tab = readWithin(makeTabReader(), firefox(4242), "Seite — Mozilla Firefox");
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+            ::setenv("AT_SPI_BUS_ADDRESS", address_.c_str(), 1);
+            ASSERT_TRUE(tab.has_value()) << kind << " as the " << where;
+            // Late, not without a tree: nothing may be said of the desktop's accessibility.
+            EXPECT_EQ(tab->timedOut, holds) << kind << " as the " << where;
+            EXPECT_EQ(tab->treeUnavailable, !holds) << kind << " as the " << where;
+            EXPECT_FALSE(tab->url) << kind << " as the " << where;
+        }
+        const ProcessId pid = serve("browser", held);
+        ASSERT_NE(pid, 0);
+        const auto tab = readWithin(makeTabReader(), firefox(pid), "Seite — Mozilla Firefox");
+        ASSERT_TRUE(tab.has_value()) << kind << " as the application's own socket";
+        EXPECT_TRUE(tab->url && tab->url->starts_with("https://example.org/seite?")) << kind;
+        application_->kill();
+    }
 }
 
 } // namespace

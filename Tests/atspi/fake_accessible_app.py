@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """An application on the accessibility bus for the tab reader's tests, and the bus's registry,
-on the bus named by DBUS_SESSION_BUS_ADDRESS. Usage: fake_accessible_app.py KIND, where KIND is
+on the bus named by DBUS_SESSION_BUS_ADDRESS. Usage: fake_accessible_app.py KIND [DIRECT], where
+KIND is
   browser  a browser's frame, active, with a page in it whose address changes at every look
            (a single-page site);
   endless  a frame whose every node claims 2^31-1 children;
   slow     40 windows, each call to them answered after 240 ms;
   elsewhere  as browser, but it names the bus daemon's socket as its own for direct calls;
-  loading  as browser, but the page has no name at first.
+  loading  as browser, but the page has no name at first;
+and DIRECT, when given, is the address the application names for direct calls (as a toolkit
+names its own socket).
 Prints "ready PID" once it serves; at the end of standard input prints "served N SLOW", the calls
 the application's objects answered and those of them answered late, and ends."""
 import os
@@ -17,6 +20,7 @@ import time
 from gi.repository import Gio, GLib
 
 KIND = sys.argv[1]
+DIRECT = sys.argv[2] if len(sys.argv) > 2 else ""
 ROOT = "/org/a11y/atspi/accessible/root"
 ROLE_FRAME, ROLE_PANEL, ROLE_APPLICATION, ROLE_DOCUMENT_WEB = 23, 39, 75, 95
 ACTIVE, SHOWING = 1 << 1, 1 << 25
@@ -102,7 +106,7 @@ def accessible_reply(message, bus_name):
         return answer(message, "(s)", (attributes[args[0]](),))
     elif member == "GetApplicationBusAddress":
         elsewhere = os.environ["DBUS_SESSION_BUS_ADDRESS"].split(",")[0]
-        return answer(message, "(s)", (elsewhere if KIND == "elsewhere" else "",))
+        return answer(message, "(s)", (elsewhere if KIND == "elsewhere" else DIRECT,))
     return message.new_method_error_literal("org.freedesktop.DBus.Error.Failed", member)
 
 

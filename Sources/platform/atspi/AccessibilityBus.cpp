@@ -57,7 +57,8 @@ struct AccessibilityBus::Argument {
     const void* value; // the address of the value, as libdbus takes it
 };
 
-std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds timeout) {
+std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds timeout,
+                                                   AccessibilityBus::Clock::time_point deadline) {
     if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) {
         return std::string(address);
     }
@@ -65,17 +66,20 @@ std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds tim
     if (session == nullptr || *session == '\0' || dbusLibrary() == nullptr) {
         return std::nullopt;
     }
-    Connection bus(session);
+    using Clock = AccessibilityBus::Clock;
+    Connection bus(session, Connection::Kind::bus, std::min(deadline, Clock::now() + timeout));
     if (!bus.isOpen()) {
         return std::nullopt;
     }
     const Message ask(dbusLibrary()->newMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                                    "GetAddress"));
-    if (!ask) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (!ask || left.count() <= 0) {
         return std::nullopt;
     }
     Error error;
-    const Message reply = bus.call(ask, static_cast<int>(timeout.count()), error);
+    const Message reply = bus.call(ask, static_cast<int>(std::min(left, timeout).count()), error);
     // Whoever owns the launcher's name tells it: only a local socket is taken from it.
     auto address = stringOf(firstArgument(reply, false));
     if (!address || !isLocalSocketAddress(*address)) {
@@ -97,13 +101,21 @@ bool AccessibilityBus::connect() {
     if (dbusLibrary() == nullptr) {
         return false;
     }
-    const auto address = accessibilityBusAddress(callTimeout_);
+    const Clock::time_point started = Clock::now();
+    // A step that failed only once its time was up (a bus or launcher that holds the
+    // connection, or does not answer) leaves the bus unanswered, not missing.
+    const auto failed = [&] {
+        const Clock::time_point now = Clock::now();
+        unanswered_ = now - started >= callTimeout_ || now >= deadline_;
+        return false;
+    };
+    const auto address = accessibilityBusAddress(callTimeout_, deadline_);
     if (!address) {
-        return false;
+        return failed();
     }
-    auto connection = std::make_unique<Connection>(address->c_str());
+    auto connection = std::make_unique<Connection>(*address, Connection::Kind::bus, openBy());
     if (!connection->isOpen()) {
-        return false;
+        return failed();
     }
     connection_ = std::move(connection);
     return true;
@@ -138,7 +150,9 @@ void AccessibilityBus::introduce(const Accessible& application, ProcessId pid) {
     if (!address || !isLocalSocketAddress(*address) || direct_.size() >= 8) {
         return;
     }
-    auto direct = std::make_unique<Connection>(address->c_str(), Connection::Kind::peer);
+    // A socket whose listener never takes the connection, or never answers, costs at most
+    // one call's time.
+    auto direct = std::make_unique<Connection>(*address, Connection::Kind::peer, openBy());
     if (!direct->isOpen()) {
         return;
     }
@@ -159,6 +173,10 @@ void AccessibilityBus::introduce(const Accessible& application, ProcessId pid) {
     if (pong && direct->peerProcess() == static_cast<unsigned long>(pid)) {
         direct_[application.bus] = std::move(direct);
     }
+}
+
+AccessibilityBus::Clock::time_point AccessibilityBus::openBy() const {
+    return std::min(deadline_, Clock::now() + callTimeout_);
 }
 
 Accessible AccessibilityBus::desktop() {

@@ -5,7 +5,7 @@
 // messages for it. Every call is bounded by its own timeout and by the read's deadline.
 #pragma once
 
-#include "DBusLibrary.hpp"
+#include "Connection.hpp"
 #include "Platform.hpp"
 
 #include <chrono>
@@ -40,8 +40,9 @@ public:
     AccessibilityBus(const AccessibilityBus&) = delete;
     AccessibilityBus& operator=(const AccessibilityBus&) = delete;
 
-    // Connects when not connected (again after the bus went away); false when no bus can be
-    // reached: no libdbus, no session bus, no accessibility bus.
+    // Connects when not connected (again after the bus went away), within the call timeout and
+    // the deadline; false when no bus can be reached: no libdbus, no session bus, no
+    // accessibility bus, or (then left unanswered) none that answers in time.
     bool connect();
     // Lets the connection go; the next connect makes a new one.
     void close();
@@ -88,6 +89,8 @@ public:
 
 private:
     struct Argument;
+    // When opening a connection must be done: one call's time, within the deadline.
+    [[nodiscard]] Clock::time_point openBy() const;
     Message call(const char* destination, const char* path, const char* interface,
                  const char* method, std::initializer_list<Argument> arguments);
     std::optional<std::string> stringProperty(const Accessible& object, const char* name);
@@ -104,8 +107,10 @@ private:
 };
 
 // The address of the accessibility bus: AT_SPI_BUS_ADDRESS, else what the bus's launcher on
-// the session bus tells; absent when neither is there.
-std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds timeout);
+// the session bus tells; absent when neither is there. Each step waits at most the timeout, and
+// none past the deadline.
+std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds timeout,
+                                                   AccessibilityBus::Clock::time_point deadline);
 
 // Whether a D-Bus address is one local socket (a path or an abstract name, with or without the
 // bus's guid), the only kind another process may send the probe to.

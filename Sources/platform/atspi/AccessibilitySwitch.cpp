@@ -1,22 +1,27 @@
 #include "AccessibilitySwitch.hpp"
 
-#include "DBusLibrary.hpp"
+#include "Connection.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace platform::atspi {
 
-std::optional<bool> accessibilitySwitchedOff() {
-    constexpr int answerMilliseconds = 250;
+std::optional<bool> accessibilitySwitchedOff(std::chrono::steady_clock::time_point deadline) {
+    constexpr std::chrono::milliseconds answerTimeout{250};
     const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const DBusApi* api = dbusLibrary();
     if (api == nullptr || session == nullptr || *session == '\0') {
         return std::nullopt;
     }
-    Connection bus(session);
+    using Clock = std::chrono::steady_clock;
+    Connection bus(session, Connection::Kind::bus,
+                   std::min(deadline, Clock::now() + answerTimeout));
     const Message ask(api->newMethodCall("org.a11y.Bus", "/org/a11y/bus",
                                          "org.freedesktop.DBus.Properties", "Get"));
-    if (!bus.isOpen() || !ask) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (!bus.isOpen() || !ask || left.count() <= 0) {
         return std::nullopt;
     }
     const char* interface = "org.a11y.Status";
@@ -26,7 +31,8 @@ std::optional<bool> accessibilitySwitchedOff() {
         return std::nullopt;
     }
     Error error;
-    const Message reply = bus.call(ask, answerMilliseconds, error);
+    const Message reply =
+        bus.call(ask, static_cast<int>(std::min(left, answerTimeout).count()), error);
     DBusMessageIter answer;
     DBusMessageIter value;
     if (!reply || api->iterInit(reply.get(), &answer) == 0 ||

@@ -3,13 +3,13 @@
 // trees only while it is on.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 namespace platform::atspi {
 
 // True when the switch says off; false when on; absent when it cannot be read (no session
-// bus, no launcher, no answer in 250 ms). Read through libdbus, which the tab reader has
-// loaded already.
-std::optional<bool> accessibilitySwitchedOff();
+// bus, no launcher, no answer in 250 ms or by the deadline).
+std::optional<bool> accessibilitySwitchedOff(std::chrono::steady_clock::time_point deadline);
 
 } // namespace platform::atspi
