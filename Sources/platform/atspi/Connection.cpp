@@ -20,7 +20,7 @@ using Clock = Connection::Clock;
 constexpr std::size_t maxAuthenticationLine = 512;
 // A listener whose backlog is full is tried again after this pause, until the deadline.
 constexpr int fullBacklogPauseMilliseconds = 10;
-constexpr std::size_t readChunk = 64 * 1024;
+constexpr std::size_t readChunk = std::size_t{64} * 1024;
 
 int millisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
