@@ -46,6 +46,17 @@ std::optional<int> idleThreshold(const std::vector<std::string>& arguments,
     return threshold;
 }
 
+double sensibleIdleStart(double since, double now, double bootTime) {
+    const double earliest = bootTime >= 0.0 && bootTime <= now ? bootTime : 0.0;
+    if (since > now) {
+        return now;
+    }
+    if (!(since >= earliest)) { // NaN too: no telling when, so as long as it can be
+        return earliest;
+    }
+    return since;
+}
+
 PresenceReport::PresenceReport(Token, platform::Platform& platform) : platform_(platform) {}
 
 std::shared_ptr<PresenceReport> PresenceReport::start(platform::Platform& platform,
@@ -81,7 +92,9 @@ void PresenceReport::idleChanged(bool idle, double since) {
         return;
     }
     idle_ = idle;
-    write(true, idle, since);
+    // Every desktop's idle time passes here, whatever its peer answered.
+    platform::MainLoop& loop = platform_.mainLoop;
+    write(true, idle, sensibleIdleStart(since, loop.now(), loop.bootTime()));
 }
 
 void PresenceReport::lockChanged(std::optional<bool> locked) {

@@ -18,6 +18,11 @@ namespace probe {
 [[nodiscard]] std::optional<int> idleThreshold(const std::vector<std::string>& arguments,
                                                platform::StandardStreams& streams);
 
+// When idleness began, as a line may tell it: a desktop's idle time longer than the system has
+// been up (Mutter's 2^64 - 1 ms, a clock gone wrong) gives the start of the system, a moment
+// after now gives now. bootTime is taken for the epoch when it is no moment before now.
+[[nodiscard]] double sensibleIdleStart(double since, double now, double bootTime);
+
 class PresenceReport : public std::enable_shared_from_this<PresenceReport> {
 public:
     // Starts both watches; where the desktop can tell neither, one diagnostic line each says so.

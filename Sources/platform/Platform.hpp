@@ -172,6 +172,9 @@ public:
     virtual void run() = 0;
     // The wall clock, in seconds since the Unix epoch.
     virtual double now() = 0;
+    // When the system started, on the same clock: no one has been idle for longer. The epoch
+    // where the system does not tell it.
+    virtual double bootTime() { return 0.0; }
 };
 
 // AppleScript

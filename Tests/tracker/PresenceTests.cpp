@@ -1,10 +1,13 @@
 // Idle and lock lines: the flag, the first state after the status line, one line per change,
 // and the idle clock's single timer.
 #include "PresenceReport.hpp"
+#include "ProbeCore/Timestamp.hpp"
 #include "TrackerFixture.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace probe::testing {
 namespace {
@@ -188,6 +191,45 @@ TEST_F(PresenceTest, ADesktopThatCannotTellSaysSoOnceEachAndWritesNoLine) {
             const ProbeEvent event = ProbeEvent::decode(line);
             EXPECT_EQ(event.type == ProbeEvent::Kind::idle, c.idle && c.offered) << line;
         }
+    }
+}
+
+// Whatever idle time a desktop's peer answers, the line's ts is a moment between the start of
+// the system and now.
+TEST(IdleStart, AnImpossibleIdleTimeGivesTheStartOfTheSystem) {
+    constexpr double now = 1718000000.0;
+    constexpr double up = 3 * 86400.0;
+    constexpr double boot = now - up;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double mostMs = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
+    struct Case {
+        const char* what;
+        double since;
+        double bootTime;
+        double start;
+    };
+    const Case cases[] = {
+        {"no idle time", now, boot, now},
+        {"an ordinary one", now - 300.0, boot, now - 300.0},
+        {"since the start", boot, boot, boot},
+        {"longer than the system is up", now - up - 1.0, boot, boot},
+        {"2^64 - 1 ms (Mutter)", now - mostMs / 1000.0, boot, boot},
+        {"2^64 - 1 us taken for ms", now - mostMs * 1000.0, boot, boot},
+        {"a conversion run over", -inf, boot, boot},
+        {"no number", std::numeric_limits<double>::quiet_NaN(), boot, boot},
+        {"in the future", now + 5.0, boot, now},
+        {"beyond any clock", inf, boot, now},
+        {"start unknown, before 1970", -5.0, 0.0, 0.0},
+        {"start unknown, ordinary", now - 300.0, 0.0, now - 300.0},
+        {"a start after now", -5.0, now + 100.0, 0.0},
+        {"a start before 1970", -inf, -1.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const double start = sensibleIdleStart(c.since, now, c.bootTime);
+        EXPECT_EQ(start, c.start) << c.what;
+        const std::int64_t ts = timestampMilliseconds(start);
+        EXPECT_GE(ts, 0) << c.what;
+        EXPECT_LE(ts, timestampMilliseconds(now)) << c.what;
     }
 }
 
