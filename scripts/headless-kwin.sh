@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A throwaway headless KWin (kwin_wayland --virtual, XWayland on) with a D-Bus session bus of
 # its own, as root. /usr/bin/kwin_wayland carries a file capability (cap_sys_resource) that a
-# container's bounding set may lack, and then every exec of it fails; a copy drops it.
+# container's bounding set may lack, and then every exec of it fails; a copy drops it. The copy
+# lies where the system would have installed it, in a folder of root's alone in /var/lib: the
+# probe takes KWin's bus name only from a program no user could have put where it lies.
 #
 #   scripts/headless-kwin.sh start STATEFILE     prints nothing; writes STATEFILE
 #   scripts/headless-kwin.sh restart STATEFILE   KWin ends and starts again on the same bus
@@ -24,7 +26,7 @@ start_kwin() {
     env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
         LANG=C.UTF-8 QT_LOGGING_RULES="js.debug=true" QT_QPA_PLATFORM=wayland \
         KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
-        "$XDG_RUNTIME_DIR/kwin_wayland" --virtual --socket kwin-0 --width 1280 --height 800 \
+        "$KWIN_PROGRAM/kwin_wayland" --virtual --socket kwin-0 --width 1280 --height 800 \
         --no-lockscreen --no-global-shortcuts --no-kactivities --xwayland \
         "$XDG_RUNTIME_DIR/tell-display" >>"$XDG_RUNTIME_DIR.log" 2>&1 &
     local pid=$!
@@ -51,6 +53,7 @@ stop() {
     kill_and_wait "${BUS_PID:-}"
     kill_session_processes "${XDG_RUNTIME_DIR:-/nonexistent}"
     rm -rf "${XDG_RUNTIME_DIR:-/nonexistent}" "${XDG_RUNTIME_DIR:-/nonexistent}.log"
+    rm -rf "${KWIN_PROGRAM:-/nonexistent}"
     rm -f "$state"
 }
 
@@ -58,7 +61,8 @@ start() {
     mkdir -p -m 1777 /tmp/.X11-unix
     XDG_RUNTIME_DIR="$(mktemp -d /tmp/orvel-kwin-XXXXXX)"
     chmod 700 "$XDG_RUNTIME_DIR"
-    cp /usr/bin/kwin_wayland "$XDG_RUNTIME_DIR/kwin_wayland"
+    KWIN_PROGRAM="$(mktemp -d /var/lib/orvel-kwin-XXXXXX)"
+    cp /usr/bin/kwin_wayland "$KWIN_PROGRAM/kwin_wayland"
     printf '#!/bin/sh\n{ echo "export DISPLAY=$DISPLAY"; [ -z "$XAUTHORITY" ] || echo "export XAUTHORITY=$XAUTHORITY"; } >"%s/display.env.new"\nmv "%s/display.env.new" "%s/display.env"\nexec sleep infinity\n' \
         "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR" >"$XDG_RUNTIME_DIR/tell-display"
     chmod 755 "$XDG_RUNTIME_DIR/tell-display"
@@ -74,6 +78,7 @@ start() {
         echo "export XDG_CURRENT_DESKTOP=KDE"
         echo "BUS_PID=$(sed -n 2p <<<"$started")"
         echo "KWIN_LOG=$XDG_RUNTIME_DIR.log"
+        echo "KWIN_PROGRAM=$KWIN_PROGRAM"
     } >"$state"
     if ! start_kwin; then
         stop

@@ -191,15 +191,31 @@ class KWinScript(unittest.TestCase):
 
 
     def test_a_squatter_on_kwins_bus_name_is_not_kwin(self):
-        """Outside KDE, or where another process owns the name: the probe takes no KWin."""
-        folder = tempfile.mkdtemp(prefix="orvel-squatter-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        """Outside KDE, or where another process owns the name: the probe takes no KWin. A copy
+        named kwin_wayland is no KWin either where anyone could have put it (/tmp); only where
+        the system would have installed it (a fresh folder of root's alone in /var/lib, which
+        only root could fill, as only root fills /usr/bin; the tests run as root) is it taken
+        for KWin, which shows that the forged report would come through if believed."""
+        for program, folder, believed in ((None, None, False), ("kwin_wayland", "/tmp", False),
+                                          ("kwin_wayland", "/var/lib", True)):
+            with self.subTest(program=program, folder=folder):
+                self.squat(program, folder, believed)
+
+    def squat(self, program, folder, believed):
+        bus_folder = tempfile.mkdtemp(prefix="orvel-squatter-")
+        self.addCleanup(shutil.rmtree, bus_folder, ignore_errors=True)
         started = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
-                                  "--print-pid=1", f"--address=unix:path={folder}/bus"],
+                                  "--print-pid=1", f"--address=unix:path={bus_folder}/bus"],
                                  capture_output=True, text=True, check=True).stdout.split()
         self.addCleanup(os.kill, int(started[1]), signal.SIGTERM)
         env = dict(self.desktop.env, DBUS_SESSION_BUS_ADDRESS=started[0])
-        squatter = subprocess.Popen([sys.executable, "-c", SQUATTER], env=env,
+        python = sys.executable
+        if program:
+            copies = tempfile.mkdtemp(prefix="orvel-program-", dir=folder)
+            self.addCleanup(shutil.rmtree, copies, ignore_errors=True)
+            python = os.path.join(copies, program)
+            shutil.copy(os.path.realpath(sys.executable), python)
+        squatter = subprocess.Popen([python, "-c", SQUATTER], env=env,
                                     stdout=subprocess.PIPE, text=True)
         self.addCleanup(lambda: (squatter.kill(), squatter.wait(), squatter.stdout.close()))
         self.assertEqual(squatter.stdout.readline().strip(), "owned")
@@ -207,12 +223,14 @@ class KWinScript(unittest.TestCase):
             with self.subTest(**session):
                 once = subprocess.run([PROBE, "--once"], env=dict(env, **session),
                                       capture_output=True, timeout=15)
-                self.assertNotIn(b"Forged", once.stdout)
+                taken = believed and session["XDG_CURRENT_DESKTOP"] == "KDE"
+                self.assertEqual(b"Forged" in once.stdout, taken, once)
                 self.assertNotIn(b"Forged", once.stderr)
         forced = subprocess.run([PROBE, "--once"], env=dict(env, ORVEL_BACKEND="kwin"),
                                 capture_output=True, timeout=15)
-        self.assertNotIn(b"Forged", forced.stdout)
-        self.assertIn(b"ORVEL_BACKEND=kwin: keine Verbindung zu KWin", forced.stderr)
+        self.assertEqual(b"Forged" in forced.stdout, believed, forced)
+        self.assertEqual(b"ORVEL_BACKEND=kwin: keine Verbindung zu KWin" in forced.stderr,
+                         not believed, forced)
 
     def test_without_a_folder_of_records_the_script_still_runs(self):
         """A folder another user made first, or a link: one German line, and KWin still

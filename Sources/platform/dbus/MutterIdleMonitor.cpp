@@ -24,13 +24,14 @@ std::shared_ptr<void> MutterIdleMonitor::onOwnBus(PollLoop& loop, double thresho
     }
     const auto owner = watch->bus->nameOwner("org.gnome.Mutter.IdleMonitor");
     const auto pid = owner ? watch->bus->processOf(*owner) : std::nullopt;
-    const auto program = pid ? freedesktop::programOf(*pid) : std::nullopt;
-    if (!program || *program != "gnome-shell") {
+    if (!pid || !freedesktop::runsInstalledProgram(*pid, {"gnome-shell"})) {
         return nullptr;
     }
     watch->monitor = std::make_unique<MutterIdleMonitor>(*watch->bus, loop, thresholdSeconds,
                                                          std::move(handler));
-    watch->monitor->start(*owner);
+    if (!watch->monitor->start(*owner)) {
+        return nullptr;
+    }
     watch->bus->serveIn(loop);
     return watch;
 }
@@ -39,13 +40,13 @@ MutterIdleMonitor::MutterIdleMonitor(SessionBus& bus, MainLoop& loop, double thr
                                      Presence::IdleHandler handler)
     : bus_(bus), loop_(loop), threshold_(thresholdSeconds), handler_(std::move(handler)) {}
 
-void MutterIdleMonitor::start(const std::string& shell) {
+bool MutterIdleMonitor::start(const std::string& shell) {
     shell_ = shell;
     idleWatch_ = 0;
     activeWatch_ = 0;
     if (!watching_) {
-        // Mutter sends WatchFired to the watch's owner alone; the rule takes it only from the
-        // Shell it was asked of.
+        // Mutter sends WatchFired to the watch's owner alone; the handler takes it only from
+        // the Shell it was asked of.
         watching_ = bus_.watch(std::string("type='signal',path='") + monitorPath + "',interface='" +
                                    monitorInterface + "',member='WatchFired'",
                                [this](Message& signal) {
@@ -56,6 +57,9 @@ void MutterIdleMonitor::start(const std::string& shell) {
                                        fired(*id);
                                    }
                                });
+        if (!watching_) {
+            return false; // the watches' signals would never come
+        }
     }
     const auto thresholdMs = static_cast<std::uint64_t>(threshold_ * 1000.0);
     bus_.callAsync(shell_.c_str(), monitorPath, monitorInterface, "AddIdleWatch", {thresholdMs},
@@ -80,6 +84,7 @@ void MutterIdleMonitor::start(const std::string& shell) {
                            watchForInput();
                        }
                    });
+    return true;
 }
 
 void MutterIdleMonitor::fired(std::uint32_t id) {

@@ -1,7 +1,8 @@
 // Idleness on GNOME, from Mutter's idle monitor on the session bus (org.gnome.Mutter.IdleMonitor,
 // which GNOME Shell's own connection serves): one idle watch at the threshold, which fires each
 // time the user has been idle that long, and while idle one user-active watch, which fires once
-// at the next input. Every call goes to the Shell's unique name, checked to be gnome-shell's.
+// at the next input. Every call goes to the Shell's unique name, checked to be the installed
+// gnome-shell's.
 #pragma once
 
 #include "Platform.hpp"
@@ -29,7 +30,9 @@ public:
     MutterIdleMonitor(SessionBus& bus, MainLoop& loop, double thresholdSeconds,
                       Presence::IdleHandler handler);
     // Adds the watches at the Shell; again after the Shell restarted (the watches went with it).
-    void start(const std::string& shell);
+    // False when the bus takes no subscription to the watches' signals: then nothing is asked,
+    // and idleness cannot be told this way.
+    bool start(const std::string& shell);
 
 private:
     void fired(std::uint32_t id);

@@ -3,7 +3,9 @@
 #include "posix/PollLoop.hpp"
 #include "posix/RuntimeSymbols.hpp"
 
+#include <ctime>
 #include <dlfcn.h>
+#include <limits>
 #include <systemd/sd-bus.h>
 
 namespace platform::dbus {
@@ -38,6 +40,7 @@ struct Api {
     decltype(&sd_bus_message_exit_container) exitContainer;
     decltype(&sd_bus_message_skip) skip;
     decltype(&sd_bus_message_is_method_error) isMethodError;
+    decltype(&sd_bus_get_timeout) timeout;
 };
 
 namespace {
@@ -77,7 +80,8 @@ std::optional<Api> loadApi() {
         bindSymbol(library, "sd_bus_message_enter_container", api.enterContainer) &&
         bindSymbol(library, "sd_bus_message_exit_container", api.exitContainer) &&
         bindSymbol(library, "sd_bus_message_skip", api.skip) &&
-        bindSymbol(library, "sd_bus_message_is_method_error", api.isMethodError);
+        bindSymbol(library, "sd_bus_message_is_method_error", api.isMethodError) &&
+        bindSymbol(library, "sd_bus_get_timeout", api.timeout);
     if (!loaded) {
         return std::nullopt;
     }
@@ -402,17 +406,37 @@ bool SessionBus::watch(const std::string& rule, std::function<void(Message&)> ha
 
 void SessionBus::serveIn(PollLoop& loop) {
     servedBy_ = &loop;
-    loop.addSource(fd(), [this] {
-        if (lost_) {
-            return false;
-        }
-        const bool busy = process();
-        if (lost_) {
-            servedBy_->forgetDescriptor(fd());
-            return false;
-        }
-        return busy;
-    });
+    loop.addSource(
+        fd(),
+        [this] {
+            if (lost_) {
+                return false;
+            }
+            const bool busy = process();
+            if (lost_) {
+                servedBy_->forgetDescriptor(fd());
+                return false;
+            }
+            return busy;
+        },
+        [this] { return lost_ ? std::nullopt : nextTimeout(); });
+}
+
+std::optional<std::chrono::milliseconds> SessionBus::nextTimeout() const {
+    std::uint64_t due = 0; // CLOCK_MONOTONIC, in microseconds
+    if (api_.timeout(bus_, &due) < 0 || due == std::numeric_limits<std::uint64_t>::max()) {
+        return std::nullopt;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto nowMicroseconds = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000U +
+                                 static_cast<std::uint64_t>(now.tv_nsec) / 1'000U;
+    if (due <= nowMicroseconds) {
+        return std::chrono::milliseconds(0);
+    }
+    // Rounded up: a wake-up a little early would find nothing due and wait again at once.
+    return std::chrono::ceil<std::chrono::milliseconds>(
+        std::chrono::microseconds(due - nowMicroseconds));
 }
 
 bool SessionBus::process() {

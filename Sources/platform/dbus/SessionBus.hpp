@@ -4,6 +4,7 @@
 // poll loop, no second main loop or thread, and a plain C interface.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,9 +109,13 @@ public:
     // Signals that match the rule go to the handler.
     bool watch(const std::string& rule, std::function<void(Message&)> handler);
 
-    // Joins the poll loop: every turn handles what arrived, and a lost bus leaves the loop. Not
-    // for a connection whose owner pumps it itself (ReportingSource). Let go with the bus.
+    // Joins the poll loop: every turn handles what arrived, a call that got no answer ends at
+    // its timeout, and a lost bus leaves the loop. Not for a connection whose owner pumps it
+    // itself (ReportingSource). Let go with the bus.
     void serveIn(PollLoop& loop);
+    // How soon process() must run though nothing arrives: a call's timeout (sd-bus counts it,
+    // but only process() ends the call). None when no call waits.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> nextTimeout() const;
 
     // Handles everything that arrived and writes what is queued; true when it did something.
     // Sets lost() when the bus has gone.

@@ -1,5 +1,6 @@
 #include "SessionLock.hpp"
 
+#include "Log.hpp"
 #include "ProcessProgram.hpp"
 #include "posix/PollLoop.hpp"
 
@@ -16,8 +17,9 @@ constexpr const char* busPath = "/org/freedesktop/DBus";
 constexpr const char* logind = "org.freedesktop.login1";
 constexpr const char* sessionInterface = "org.freedesktop.login1.Session";
 
-// The lockers' screensaver interfaces, and the programs that may own them: any client can take
-// a name on the session bus, and only the desktop speaks for the desktop.
+// The lockers' screensaver interfaces, and the programs that may own them, as the system
+// installed them: any client can take a name on the session bus, and only the desktop speaks
+// for the desktop.
 struct Screensaver {
     const char* name;
     const char* path;
@@ -42,8 +44,9 @@ bool allowed(const Screensaver& screensaver, std::string_view program) {
 
 } // namespace
 
-std::unique_ptr<SessionLock> SessionLock::watch(PollLoop& loop, Presence::LockHandler handler) {
-    auto lock = std::make_unique<SessionLock>(Token{}, std::move(handler));
+std::unique_ptr<SessionLock> SessionLock::watch(PollLoop& loop, Presence::LockHandler handler,
+                                                StandardStreams& errors) {
+    auto lock = std::make_unique<SessionLock>(Token{}, std::move(handler), errors);
     // Both buses now: the loop takes no new descriptor from inside a pump.
     lock->system_ = SessionBus::open(SessionBus::Which::system);
     lock->session_ = SessionBus::open(SessionBus::Which::session);
@@ -63,7 +66,8 @@ std::unique_ptr<SessionLock> SessionLock::watch(PollLoop& loop, Presence::LockHa
     return lock;
 }
 
-SessionLock::SessionLock(Token, Presence::LockHandler handler) : handler_(std::move(handler)) {}
+SessionLock::SessionLock(Token, Presence::LockHandler handler, StandardStreams& errors)
+    : handler_(std::move(handler)), errors_(errors) {}
 
 // logind's owner, then the probe's session (by its process, else by XDG_SESSION_ID), then its
 // LockedHint and the changes of it; any step that finds nothing turns to the screensaver.
@@ -114,12 +118,17 @@ void SessionLock::logindSession(const std::string& owner, const std::string& pat
                              "',interface='org.freedesktop.DBus.Properties',"
                              "member='PropertiesChanged',arg0='" +
                              sessionInterface + "'";
-    system_->watch(rule, [this](Message& signal) {
+    const bool watched = system_->watch(rule, [this](Message& signal) {
         (void)signal.readString(); // the interface, which the rule has checked
         if (const auto changed = signal.readChangedBool("LockedHint"); changed && *changed) {
             tell(**changed);
         }
     });
+    if (!watched) {
+        refused(logind);
+        askScreensaver(0);
+        return;
+    }
     system_->callAsync(
         owner.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
         {std::string(sessionInterface), std::string("LockedHint")}, [this](Message* reply) {
@@ -154,7 +163,7 @@ void SessionLock::askScreensaver(std::size_t index) {
                                     const auto pid =
                                         process != nullptr ? process->readUint32() : std::nullopt;
                                     const auto program =
-                                        pid ? freedesktop::programOf(*pid) : std::nullopt;
+                                        pid ? freedesktop::installedProgramOf(*pid) : std::nullopt;
                                     if (program && allowed(screensavers[index], *program)) {
                                         screensaverOwner(index, owner);
                                     } else {
@@ -171,11 +180,16 @@ void SessionLock::screensaverOwner(std::size_t index, const std::string& owner) 
     const Screensaver& screensaver = screensavers[index];
     const std::string rule = "type='signal',sender='" + owner + "',path='" + screensaver.path +
                              "',interface='" + screensaver.name + "',member='ActiveChanged'";
-    session_->watch(rule, [this](Message& signal) {
+    const bool watched = session_->watch(rule, [this](Message& signal) {
         if (const auto active = signal.readBool()) {
             tell(*active);
         }
     });
+    if (!watched) {
+        refused(screensaver.name);
+        askScreensaver(index + 1);
+        return;
+    }
     session_->callAsync(owner.c_str(), screensaver.path, screensaver.name, "GetActive", {},
                         [this, index](Message* reply) {
                             const auto value = reply != nullptr ? reply->readBool() : std::nullopt;
@@ -193,6 +207,17 @@ void SessionLock::tell(std::optional<bool> locked) {
     }
     locked_ = locked;
     handler_(locked);
+}
+
+// A service whose changes the bus will not let the probe follow (it refused the rule) cannot
+// tell the lock: a first state alone would be kept for good.
+void SessionLock::refused(const char* service) {
+    if (!refusalSaid_) {
+        refusalSaid_ = true;
+        probe::log(errors_, std::string("Änderungen von ") + service +
+                                " können nicht abonniert werden, die Bildschirmsperre wird dort "
+                                "nicht verfolgt");
+    }
 }
 
 void SessionLock::cannotTell() {

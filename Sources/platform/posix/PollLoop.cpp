@@ -2,13 +2,29 @@
 
 #include "ProbeCore/Timestamp.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <limits>
 #include <poll.h>
 
 namespace platform {
 
-void PollLoop::addSource(int fd, std::function<bool()> pump) {
-    sources_.push_back({fd, std::move(pump)});
+void PollLoop::addSource(int fd, std::function<bool()> pump, Due due) {
+    sources_.push_back({fd, std::move(pump), std::move(due)});
+}
+
+int PollLoop::soonestDue(int wait) const {
+    for (const Source& source : sources_) {
+        const auto due = source.due ? source.due() : std::nullopt;
+        if (!due) {
+            continue;
+        }
+        const auto bounded = std::clamp<std::chrono::milliseconds::rep>(
+            due->count(), 0, std::numeric_limits<int>::max());
+        wait = wait < 0 ? static_cast<int>(bounded) : std::min(wait, static_cast<int>(bounded));
+    }
+    return wait;
 }
 
 void PollLoop::forgetDescriptor(int fd) {
@@ -46,6 +62,7 @@ void PollLoop::run() {
         if (const auto wait = timers_.waitUntilNextDue()) {
             timeout = static_cast<int>(wait->count());
         }
+        timeout = soonestDue(timeout);
         descriptors.assign(firstSourceIndex + sources_.size(), pollfd{});
         descriptors[wakeIndex] = {posted_.wakeFd(), POLLIN, 0};
         for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -77,7 +94,7 @@ bool PollLoop::serveSourcesUntil(int wakeFd, std::chrono::steady_clock::time_poi
         for (std::size_t i = 0; i < sources_.size(); ++i) {
             descriptors[1 + i] = {sources_[i].fd, POLLIN, 0};
         }
-        const int timeout = busy ? 0 : static_cast<int>(left.count());
+        const int timeout = busy ? 0 : soonestDue(static_cast<int>(left.count()));
         if (::poll(descriptors.data(), descriptors.size(), timeout) < 0 && errno != EINTR) {
             continue;
         }
@@ -89,6 +106,17 @@ bool PollLoop::serveSourcesUntil(int wakeFd, std::chrono::steady_clock::time_poi
 
 double PollLoop::now() {
     return probe::wallClockSeconds();
+}
+
+double PollLoop::bootTime() {
+#if defined(CLOCK_BOOTTIME)
+    // The time since the start, sleep included.
+    timespec up{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &up) == 0) {
+        return now() - (static_cast<double>(up.tv_sec) + static_cast<double>(up.tv_nsec) / 1e9);
+    }
+#endif
+    return MainLoop::bootTime();
 }
 
 } // namespace platform

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -18,8 +19,10 @@ public:
     // A descriptor to wait on, and the work that runs on every turn of the loop before it
     // waits (reading what arrived, and what a library queued without the descriptor showing
     // it); the work returns true when it did something, so the loop turns again first. Not
-    // from inside a pump.
-    void addSource(int fd, std::function<bool()> pump);
+    // from inside a pump. due, when given, tells before each wait how soon the pump must run
+    // even if nothing arrives (a library's own timeouts); none for no such time.
+    using Due = std::function<std::optional<std::chrono::milliseconds>()>;
+    void addSource(int fd, std::function<bool()> pump, Due due = {});
     // The descriptor is no longer waited on (its peer went); its pump still runs each turn and
     // must do nothing. Safe from inside a pump.
     void forgetDescriptor(int fd);
@@ -33,12 +36,18 @@ public:
     // other work, what the desktop sends is read rather than left to pile up.
     bool serveSourcesUntil(int wakeFd, std::chrono::steady_clock::time_point deadline);
     double now() override;
+    double bootTime() override;
 
 private:
     struct Source {
         int fd;
         std::function<bool()> pump;
+        Due due;
     };
+
+    // The wait until the first of the sources' due times, or wait when that is sooner (-1: no
+    // end), in poll()'s milliseconds.
+    [[nodiscard]] int soonestDue(int wait) const;
 
     TimerQueue timers_;
     PostedWork posted_;
