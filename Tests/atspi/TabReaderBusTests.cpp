@@ -1,8 +1,9 @@
 // The tab reader against an application on a bus of the test's own: a browser's tree, and trees
 // that a busy or hostile application serves under a browser's name. What the application was
 // asked is counted on its side. Peers that hold a connection (a socket that never takes it, or
-// never answers) are the test's own too.
+// never answers) and launchers that are not the installed one are the test's own too.
 #include "AccessibilityBus.hpp"
+#include "AccessibilitySwitch.hpp"
 #include "AtspiTabs.hpp"
 #include "Subprocess.hpp"
 
@@ -127,6 +128,19 @@ protected:
         const auto ready = holder.second->readLines(1, 20s);
         EXPECT_EQ(ready, std::vector<std::string>{"ready"}) << holder.second->stderrText();
         return "unix:path=" + path;
+    }
+
+    // A launcher of the accessibility bus on the test's bus (fake_bus_launcher.py), once it owns
+    // the name.
+    std::unique_ptr<Subprocess> launcher(const std::string& as, const std::string& address,
+                                         const std::string& switchState) {
+        auto started = std::make_unique<Subprocess>(
+            "/usr/bin/python3",
+            std::vector<std::string>{"python3", besideFakes("fake_bus_launcher.py"), as, address,
+                                     switchState});
+        const auto ready = started->readLines(1, 20s);
+        EXPECT_EQ(ready.size(), 1U) << started->stderrText();
+        return started;
     }
 
     static std::string besideFakes(const char* name) {
@@ -313,6 +327,40 @@ TEST_F(TabReaderOnABus, SocketsThatHoldTheConnectionCostAReadItsBoundAtMost) {
         ASSERT_TRUE(tab.has_value()) << kind << " as the application's own socket";
         EXPECT_TRUE(tab->url && tab->url->starts_with("https://example.org/seite?")) << kind;
         application_->kill();
+    }
+}
+
+// Whoever owns org.a11y.Bus first names the accessibility bus, unless the host named it
+// (AT_SPI_BUS_ADDRESS): only the launcher the system installed is believed, in what it names
+// and in what it says of the switch. A launcher that does not answer costs a call's time.
+TEST_F(TabReaderOnABus, OnlyTheInstalledLauncherNamesTheAccessibilityBus) {
+    const ProcessId pid = serve("browser");
+    ASSERT_NE(pid, 0);
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    struct Case {
+        const char* as;
+        bool answers;
+        const char* switchState;
+        bool read;                       // the forged or real bus is read
+        std::optional<bool> switchedOff; // as the probe believes it
+    };
+    const Case cases[] = {
+        {"installed", true, "on", true, false},
+        {"installed", false, "off", false, true},
+        {"squatter", true, "off", false, std::nullopt}, // a copy under /tmp
+        {"plain", true, "off", false, std::nullopt},    // python3, not the launcher
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.as) + (c.answers ? "" : ", never answering");
+        const auto owner = launcher(c.as, c.answers ? address_ : "never", c.switchState);
+        const auto tab = readWithin(makeTabReader(), firefox(pid), "Seite — Mozilla Firefox");
+        ASSERT_TRUE(tab.has_value()) << label;
+        EXPECT_EQ(tab->url.has_value(), c.read) << label;
+        EXPECT_EQ(tab->isPrivate.has_value(), c.read) << label;
+        EXPECT_EQ(accessibilitySwitchedOff(std::chrono::steady_clock::now() + 2s), c.switchedOff)
+            << label;
+        owner->closeStdin(); // gives up the name, and takes its copy with it
+        EXPECT_EQ(owner->waitForExit(10s), 0) << label << owner->stderrText();
     }
 }
 

@@ -6,6 +6,7 @@ test_browser_tabs.py PROBE TEST_CLIENT HEADLESS_DESKTOP_SCRIPT READ_TAB
 (READ_TAB: Tests/atspi/read_tab.cpp, which reads a tab as the probe does and tells the cost)"""
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -226,6 +227,249 @@ class BrowserTabs(unittest.TestCase):
         subprocess.run(["xdotool", "windowactivate", "--sync", xid], env=self.env, timeout=10,
                        capture_output=True)
         return client.end
+
+
+# A stand-in for the accessibility bus and the applications on it (Tests/atspi): no real browser
+# can be made to hold its socket or stop answering at will.
+from lines import finish as finish_probe  # noqa: E402
+
+FAKES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi")
+FAKE_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+# What the probe documents (docs/protocol.md): a tab read is given up after 2.5 s, and lines a
+# host does not take are given 2 s more at the end; end of input lets lines leave for 0.5 s.
+# Each end is awaited a second longer: liveness checks, not measures.
+ONCE_BOUND = 2.5 + 2.0 + 1.0
+END_OF_INPUT_BOUND = 0.5 + 1.0
+FAKE_FRAME = "Seite — Mozilla Firefox"
+
+
+class PeersThatHoldOn(unittest.TestCase):
+    """No peer holds the probe: a browser window whose application names a socket that never
+    takes a connection, an accessibility bus that never does, a launcher or an application that
+    never answers, a host that never reads. In turn each is in front while the probe still writes
+    the focus switches, reads tabs again once the peer is gone, and ends with --once and with
+    the end of its input within their bounds."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = desktops.X11Session(DESKTOP, CLIENT)
+        cls.env = cls.desktop.env
+        cls.env.pop("AT_SPI_BUS_ADDRESS", None)
+        cls.folder = tempfile.mkdtemp(prefix="orvel-held-")
+        with open(os.path.join(cls.folder, "bus.conf"), "w") as config:
+            config.write(FAKE_BUS_CONFIG)
+        cls.bus = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address=1",
+                                    f"--config-file={cls.folder}/bus.conf"],
+                                   stdout=subprocess.PIPE, text=True)
+        cls.bus_address = cls.bus.stdout.readline().strip()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bus.kill()
+        cls.bus.wait()
+        cls.bus.stdout.close()
+        cls.desktop.stop()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def setUp(self):
+        self.cleanups = []
+        self.other = desktops.TestClient([CLIENT], self.env, "Notizen")
+        self.cleanups.append(self.other.end)
+        self.other_xid = self.other.send("window 1 Einkaufsliste")[2]
+        self.windows = desktops.TestClient([CLIENT], self.env, "firefox-esr")
+        self.cleanups.append(self.windows.end)
+        self.names = iter(range(1, 1000))
+
+    def tearDown(self):
+        for cleanup in reversed(self.cleanups):
+            cleanup()
+
+    def helper(self, script, *arguments, bus=None):
+        """One of the fakes, once it is ready: its end (also left to tearDown) and its first
+        line."""
+        env = dict(self.env)
+        if bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus
+        process = desktops.spawn(["/usr/bin/python3", os.path.join(FAKES, script), *arguments],
+                                 env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 text=True)
+
+        def end():
+            if process.stdin.closed:
+                return
+            process.stdin.close()  # a launcher takes its copy of the interpreter with it
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                desktops.end(process)
+            process.stdout.close()
+        self.cleanups.append(end)
+        ready = process.stdout.readline().split()
+        self.assertTrue(ready and ready[0] == "ready", script)
+        return end, ready
+
+    def launcher(self, address):
+        """The accessibility bus's launcher, installed as the system installs it; its end."""
+        return self.helper("fake_bus_launcher.py", "installed", address, "on")[0]
+
+    def held(self, kind):
+        path = os.path.join(self.folder, f"held-{kind}-{next(self.names)}")
+        self.helper("held_socket.py", kind, path)
+        return "unix:path=" + path
+
+    def application(self, direct=""):
+        """An application on the accessibility bus with a browser's frame and page, which names
+        direct for direct calls; its pid and its end."""
+        end, ready = self.helper("fake_accessible_app.py", "browser", direct,
+                                 bus=self.bus_address)
+        return int(ready[1]), end
+
+    def browser_window(self, pid):
+        """A window of the browser's class that the application claims, in front."""
+        name = next(self.names)
+        xid = self.windows.send(f"window {name} {FAKE_FRAME}")[2]
+        self.windows.send(f"setpid {name} {pid}")
+        self.focus(xid)
+        return xid
+
+    def focus(self, xid):
+        subprocess.run(["xdotool", "windowactivate", "--sync", xid], env=self.env, timeout=10,
+                       check=True, capture_output=True)
+
+    def probe(self, *flags, stdout=subprocess.PIPE):
+        process = desktops.spawn([PROBE, *flags], env=self.env, stdin=subprocess.PIPE,
+                                 stdout=stdout, stderr=subprocess.DEVNULL)
+        self.cleanups.append(lambda: finish_probe(process))
+        return process
+
+    def check_the_probe_is_not_held(self, browser_xid):
+        """With the browser window in front: the switches are written, and --once and the end of
+        input end the probe within their bounds."""
+        process = self.probe("--exit-on-stdin-eof")
+        lines = Lines(process)
+        lines.wait_for(lambda e: e.get("bundleId") == "firefox-esr", timeout=10)
+        time.sleep(2.5)  # a poll of the tab
+        self.focus(self.other_xid)
+        lines.wait_for(lambda e: e.get("bundleId") == "Notizen", timeout=10)
+        self.focus(browser_xid)
+        lines.wait_for(lambda e: e.get("bundleId") == "firefox-esr", timeout=10)
+        time.sleep(1)
+        process.stdin.close()
+        self.assertEqual(process.wait(timeout=END_OF_INPUT_BOUND), 0)
+
+        once = self.probe("--once")
+        self.assertEqual(once.wait(timeout=ONCE_BOUND), 0)
+        written = [json.loads(line) for line in once.stdout.read().splitlines()]
+        self.assertEqual([e["type"] for e in written], ["status", "focus"], written)
+        self.assertEqual(written[1]["bundleId"], "firefox-esr")
+
+    def test_an_application_whose_own_socket_never_takes_the_connection(self):
+        self.launcher(self.bus_address)
+        for kind in ("full", "mute"):
+            with self.subTest(kind=kind):
+                pid, end_holder = self.application(direct=self.held(kind))
+                try:
+                    self.check_the_probe_is_not_held(self.browser_window(pid))
+                    process = self.probe()
+                    lines = Lines(process)
+                    lines.wait_for(lambda e: e.get("pid") == pid, timeout=10)
+                    time.sleep(2.5)  # a poll of the tab
+                finally:
+                    end_holder()  # the application goes, and another browser comes
+                pid, end_browser = self.application()
+                try:
+                    self.browser_window(pid)
+                    lines.wait_for(lambda e: e.get("pid") == pid and e.get("url", "").startswith(
+                        "https://example.org/seite?"), timeout=10)
+                finally:
+                    end_browser()
+                    finish_probe(process)
+
+    def test_an_accessibility_bus_that_never_takes_the_connection(self):
+        pid, _ = self.application()
+        for kind in ("full", "greeted"):
+            with self.subTest(kind=kind):
+                end_launcher = self.launcher(self.held(kind))
+                try:
+                    self.check_the_probe_is_not_held(self.browser_window(pid))
+                finally:
+                    end_launcher()  # gives the name up
+
+    def test_a_launcher_that_never_answers(self):
+        pid, _ = self.application()
+        self.launcher("never")
+        self.check_the_probe_is_not_held(self.browser_window(pid))
+
+    def test_an_application_that_never_answers(self):
+        self.launcher(self.bus_address)
+        pid, _ = self.application()
+        xid = self.browser_window(pid)
+        os.kill(pid, signal.SIGSTOP)
+        self.cleanups.append(lambda: os.kill(pid, signal.SIGCONT))
+        self.check_the_probe_is_not_held(xid)
+
+    def test_a_host_that_never_reads(self):
+        self.launcher(self.bus_address)
+        pid, _ = self.application()
+        browser_xid = self.browser_window(pid)
+        for flags in (["--once"], ["--exit-on-stdin-eof"]):
+            with self.subTest(flags=flags):
+                read_end, write_end = full_pipe()
+                self.cleanups.append(lambda fd=read_end: os.close(fd))
+                process = self.probe(*flags, stdout=write_end)
+                os.close(write_end)
+                if flags == ["--once"]:
+                    self.assertEqual(process.wait(timeout=ONCE_BOUND), 0)
+                    continue
+                for _ in range(3):  # switches the host does not read yet
+                    self.focus(self.other_xid)
+                    self.focus(browser_xid)
+                time.sleep(1)
+                # Once the host reads, the newest state comes last.
+                written = read_lines_after_filler(read_end, seconds=2)
+                self.assertEqual(written[-1].get("bundleId"), "firefox-esr", written)
+                self.focus(self.other_xid)
+                written = read_lines_after_filler(read_end, seconds=1)
+                self.assertEqual(written[-1].get("bundleId"), "Notizen", written)
+                process.stdin.close()
+                self.assertEqual(process.wait(timeout=END_OF_INPUT_BOUND), 0)
+
+
+def full_pipe():
+    """A pipe whose buffer is full: a writer to it waits until the other end reads."""
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    for size in (65536, 1):
+        try:
+            while True:
+                os.write(write_end, b"x" * size)
+        except BlockingIOError:
+            pass
+    os.set_blocking(write_end, True)
+    return read_end, write_end
+
+
+def read_lines_after_filler(fd, seconds):
+    """What the probe wrote after the filler, read for the seconds."""
+    data = b""
+    deadline = time.monotonic() + seconds
+    while (left := deadline - time.monotonic()) > 0:
+        if select.select([fd], [], [], left)[0]:
+            data += os.read(fd, 65536)
+    return [json.loads(line) for line in data.lstrip(b"x").splitlines()]
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "AccessibilityBus.hpp"
 
+#include "BusLauncher.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -62,26 +64,12 @@ std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds tim
     if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) {
         return std::string(address);
     }
-    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (session == nullptr || *session == '\0' || dbusLibrary() == nullptr) {
+    auto launcher = BusLauncher::find(timeout, deadline);
+    if (!launcher) {
         return std::nullopt;
     }
-    using Clock = AccessibilityBus::Clock;
-    Connection bus(session, Connection::Kind::bus, std::min(deadline, Clock::now() + timeout));
-    if (!bus.isOpen()) {
-        return std::nullopt;
-    }
-    const Message ask(dbusLibrary()->newMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                   "GetAddress"));
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (!ask || left.count() <= 0) {
-        return std::nullopt;
-    }
-    Error error;
-    const Message reply = bus.call(ask, static_cast<int>(std::min(left, timeout).count()), error);
-    // Whoever owns the launcher's name tells it: only a local socket is taken from it.
-    auto address = stringOf(firstArgument(reply, false));
+    // Only a local socket, even from the installed launcher.
+    auto address = launcher->busAddress();
     if (!address || !isLocalSocketAddress(*address)) {
         return std::nullopt;
     }

@@ -106,9 +106,9 @@ private:
     std::map<std::string, std::unique_ptr<Connection>> direct_;
 };
 
-// The address of the accessibility bus: AT_SPI_BUS_ADDRESS, else what the bus's launcher on
-// the session bus tells; absent when neither is there. Each step waits at most the timeout, and
-// none past the deadline.
+// The address of the accessibility bus: AT_SPI_BUS_ADDRESS (the host's word), else what the
+// installed launcher on the session bus tells (BusLauncher.hpp); absent when neither is there.
+// Each call waits at most the timeout, and none past the deadline.
 std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds timeout,
                                                    AccessibilityBus::Clock::time_point deadline);
 

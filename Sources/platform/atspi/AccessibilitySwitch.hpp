@@ -9,7 +9,7 @@
 namespace platform::atspi {
 
 // True when the switch says off; false when on; absent when it cannot be read (no session
-// bus, no launcher, no answer in 250 ms or by the deadline).
+// bus, no installed launcher, no answer in 250 ms or by the deadline).
 std::optional<bool> accessibilitySwitchedOff(std::chrono::steady_clock::time_point deadline);
 
 } // namespace platform::atspi
