@@ -64,6 +64,9 @@ protected:
             holder->kill();
             std::remove(path.c_str());
         }
+        for (const std::string& copy : launcherCopies_) {
+            std::filesystem::remove_all(copy); // left by a launcher that had to be killed
+        }
         bus_->kill();
         ::unsetenv("AT_SPI_BUS_ADDRESS");
         std::remove((folder_ + "/bus.conf").c_str());
@@ -140,6 +143,10 @@ protected:
                                      switchState});
         const auto ready = started->readLines(1, 20s);
         EXPECT_EQ(ready.size(), 1U) << started->stderrText();
+        if (const auto folder = ready.empty() ? std::string::npos : ready[0].rfind(" /");
+            folder != std::string::npos) {
+            launcherCopies_.push_back(ready[0].substr(folder + 1));
+        }
         return started;
     }
 
@@ -152,6 +159,7 @@ protected:
     std::unique_ptr<Subprocess> bus_;
     std::unique_ptr<Subprocess> application_;
     std::vector<std::pair<std::string, std::unique_ptr<Subprocess>>> held_;
+    std::vector<std::string> launcherCopies_;
 };
 
 // A read may take 2 s and its last call a quarter of a second more; with a second to spare for

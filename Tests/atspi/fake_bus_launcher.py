@@ -7,8 +7,8 @@ Usage: fake_bus_launcher.py AS ADDRESS SWITCH, where AS is
              one else may write, as the system installs the launcher (the tests run as root);
   squatter   the same copy in a folder under /tmp, which anyone may write;
   plain      the interpreter itself.
-Prints "ready PID" once it owns the name; ends at the end of standard input, and takes its copy
-with it."""
+Prints "ready PID FOLDER" (the copy's folder, if any) once it owns the name; ends at the end of
+standard input, and takes its copy with it."""
 import os
 import shutil
 import sys
@@ -79,7 +79,7 @@ owned = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.
                           Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
 if owned != 1:
     raise SystemExit("org.a11y.Bus has an owner already")
-print("ready", os.getpid(), flush=True)
+print("ready", os.getpid(), os.environ.get(COPY_FOLDER, ""), flush=True)
 sys.stdin.read()
 if COPY_FOLDER in os.environ:
     shutil.rmtree(os.environ[COPY_FOLDER], ignore_errors=True)

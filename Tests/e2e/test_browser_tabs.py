@@ -323,7 +323,10 @@ class PeersThatHoldOn(unittest.TestCase):
 
     def launcher(self, address):
         """The accessibility bus's launcher, installed as the system installs it; its end."""
-        return self.helper("fake_bus_launcher.py", "installed", address, "on")[0]
+        end, ready = self.helper("fake_bus_launcher.py", "installed", address, "on")
+        # Its copy of the interpreter goes with it, also when it had to be killed.
+        self.cleanups.append(lambda: shutil.rmtree(ready[2], ignore_errors=True))
+        return end
 
     def held(self, kind):
         path = os.path.join(self.folder, f"held-{kind}-{next(self.names)}")
