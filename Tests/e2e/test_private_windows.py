@@ -52,11 +52,18 @@ class PrivateWindowsWithoutAnswers(unittest.TestCase):
     def activate(self, name=None, window=None):
         """A window by its xid, or a browser's by its name."""
         if window is None:
-            window = subprocess.run(["xdotool", "search", "--sync", "--name", name],
-                                    env=self.env, capture_output=True, text=True, timeout=20,
-                                    check=True).stdout.split()[0]
+            window = self.window_named(name)
         subprocess.run(["xdotool", "windowactivate", "--sync", window], env=self.env,
                        timeout=10, capture_output=True)
+
+    def window_named(self, name):
+        """A window's xid, once it is there. A search may fail while a browser makes or drops
+        windows (a window gone between listing and reading it): it is asked again."""
+        def found():
+            result = subprocess.run(["xdotool", "search", "--name", name], env=self.env,
+                                    capture_output=True, text=True, timeout=20)
+            return result.stdout.split()[:1]
+        return desktops.wait_until(found, f"a window named {name}", timeout=30)[0]
 
     def assert_unnamed(self, events, private):
         """No line of Chromium names its window; each says private as given (None: absent)."""
@@ -81,9 +88,7 @@ class PrivateWindowsWithoutAnswers(unittest.TestCase):
         lines.wait_for(lambda e: e.get("url") == self.url("normal.html"), timeout=40)
         browser.open(self.url("secret.html"), private=True)
         lines.wait_for(lambda e: e.get("private") is True, timeout=30)
-        secret = subprocess.run(["xdotool", "search", "--sync", "--name", "Geheime Seite"],
-                                env=self.env, capture_output=True, text=True, timeout=20,
-                                check=True).stdout.split()[0]
+        secret = self.window_named("Geheime Seite")
 
         def back_to_the_secret_window():
             self.activate(window=notes)
