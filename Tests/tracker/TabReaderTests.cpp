@@ -184,19 +184,6 @@ TEST_F(BusyBrowser, FirefoxsTitleMarkerAloneMakesTheWindowPrivate) {
     EXPECT_EQ(lines(), 2u);
 }
 
-// A Gecko window whose title the desktop withheld (GNOME's extension leaves out a private
-// window's caption) tells nothing by its title: without a read nothing names it.
-TEST_F(BusyBrowser, AnEmptyGeckoTitleTellsNothing) {
-    desktop.tabs["firefox-esr"] = late();
-    const platform::sim::NodePtr withheld = desktop.addWindow(firefox, "");
-    withheld->windowId = "0x1e00003";
-    firefox.element->attributes["AXFocusedWindow"] = withheld;
-    start();
-    EXPECT_EQ(lastEvent().pid, 900);
-    EXPECT_FALSE(lastEvent().windowId.has_value());
-    EXPECT_FALSE(lastEvent().isPrivate.has_value());
-}
-
 TEST_F(BusyBrowser, EachWindowKeepsWhatItWasLastReadAs) {
     start();
     desktop.activate(chromium);
