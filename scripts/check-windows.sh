@@ -17,7 +17,12 @@ linked="$({ grep -A6 "^build Sources/orvel-probe/orvel-probe.exe:" "$build/build
     grep -o -- "-l[a-z0-9_]*" | sed "s/^-l//" | sort -u)"
 imports="$(x86_64-w64-mingw32-objdump -p "$probe" | sed -n "s/^[[:space:]]*DLL Name: //p" |
     tr "[:upper:]" "[:lower:]" | sort -u)"
-[ -n "$imports" ] && grep -qx kernel32 <<<"$linked"
+# An && list's first command may fail under set -e without ending the script: each on its own.
+if [ -z "$imports" ]; then
+    echo "orvel-probe.exe: no imported DLLs read" >&2
+    exit 1
+fi
+grep -qx kernel32 <<<"$linked"
 for dll in $imports; do
     if ! grep -qx "${dll%.dll}" <<<"$linked"; then
         echo "orvel-probe.exe imports $dll, which is no system library the build links" >&2
