@@ -120,7 +120,7 @@ protected:
     }
 
     // A socket of the kind that held_socket.py makes (full, silent, mute, greeted, flood,
-    // huge); its address.
+    // huge, chatter); its address.
     std::string hold(const std::string& kind) {
         const std::string path = folder_ + "/held-" + kind;
         auto& holder = held_.emplace_back(
@@ -300,16 +300,16 @@ TEST_F(TabReaderOnABus, WindowsThatAnswerSlowlyCostTwoSecondsInAll) {
 }
 
 // Whatever a socket does to whoever connects (a backlog without room, no accept, no word, a
-// Hello never answered, bytes without end, a message of 64 MiB), a read costs its bound at
-// most, and a direct socket of the application that holds is passed over for calls through the
-// bus.
+// Hello never answered, bytes without end, a message of 64 MiB, signals without end and no
+// answer), a read costs its bound at most, and a direct socket of the application that holds is
+// passed over for calls through the bus.
 TEST_F(TabReaderOnABus, SocketsThatHoldTheConnectionCostAReadItsBoundAtMost) {
     struct Kind {
         const char* name;
         bool holds; // until the time is up; the others fail at once
     };
-    const Kind kinds[] = {{"full", true},    {"silent", true}, {"mute", true},
-                          {"greeted", true}, {"flood", false}, {"huge", false}};
+    const Kind kinds[] = {{"full", true},   {"silent", true}, {"mute", true},   {"greeted", true},
+                          {"flood", false}, {"huge", false},  {"chatter", true}};
     for (const auto& [name, holds] : kinds) {
         const std::string kind = name;
         const std::string held = hold(kind);

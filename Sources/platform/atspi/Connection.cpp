@@ -255,6 +255,12 @@ Connection::Outcome Connection::send(std::string_view bytes, Clock::time_point d
 Connection::Outcome Connection::receiveMore(Clock::time_point deadline) {
     char buffer[readChunk];
     while (true) {
+        // The clock is looked at before every read, not only when nothing has come: a peer that
+        // keeps sending (signals no one waits for, a line or a message byte by byte) would
+        // otherwise never let a call end.
+        if (Clock::now() >= deadline) {
+            return Outcome::timedOut;
+        }
         const ssize_t count = ::recv(socket_.get(), buffer, sizeof buffer, MSG_DONTWAIT);
         if (count > 0) {
             received_.append(buffer, static_cast<std::size_t>(count));
