@@ -67,17 +67,26 @@ protected:
         for (const std::string& copy : launcherCopies_) {
             std::filesystem::remove_all(copy); // left by a launcher that had to be killed
         }
+        for (const auto& bus : otherBuses_) {
+            bus->kill();
+        }
+        std::remove((folder_ + "/dbus-daemon").c_str());
         bus_->kill();
         ::unsetenv("AT_SPI_BUS_ADDRESS");
         std::remove((folder_ + "/bus.conf").c_str());
         ::rmdir(folder_.c_str());
     }
 
-    // Starts the application of the kind, which names direct for direct calls; its pid.
-    ProcessId serve(const std::string& kind, const std::string& direct = "") {
+    // Starts the application of the kind, which names direct for direct calls, on the test's
+    // bus or another; its pid.
+    ProcessId serve(const std::string& kind, const std::string& direct = "",
+                    const std::string& bus = "") {
+        // The environment is inherited, and its first word for a name counts.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", (bus.empty() ? address_ : bus).c_str(), 1);
         application_ = std::make_unique<Subprocess>(
-            "/usr/bin/python3", std::vector<std::string>{"python3", FAKE_APPLICATION, kind, direct},
-            std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + address_});
+            "/usr/bin/python3",
+            std::vector<std::string>{"python3", FAKE_APPLICATION, kind, direct});
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
         const auto ready = application_->readLines(1, 20s);
         EXPECT_EQ(ready.size(), 1U) << application_->stderrText();
         if (ready.empty() || ready.front().rfind("ready ", 0) != 0) {
@@ -150,6 +159,25 @@ protected:
         return started;
     }
 
+    // Another bus of the test's own, run by the installed dbus-daemon or by a copy of it in the
+    // test's folder under /tmp, where anyone may have put it; its address.
+    std::string otherBus(bool copy) {
+        std::string program = "/usr/bin/dbus-daemon";
+        if (copy) {
+            program = folder_ + "/dbus-daemon";
+            std::ofstream(program, std::ios::binary)
+                << std::ifstream("/usr/bin/dbus-daemon", std::ios::binary).rdbuf();
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        auto& bus = otherBuses_.emplace_back(std::make_unique<Subprocess>(
+            program,
+            std::vector<std::string>{"dbus-daemon", "--config-file=" + folder_ + "/bus.conf",
+                                     "--nofork", "--print-address=1"}));
+        const auto address = bus->readLines(1, 10s);
+        EXPECT_EQ(address.size(), 1U) << bus->stderrText();
+        return address.empty() ? "" : address.front();
+    }
+
     static std::string besideFakes(const char* name) {
         return (std::filesystem::path(FAKE_APPLICATION).parent_path() / name).string();
     }
@@ -160,6 +188,7 @@ protected:
     std::unique_ptr<Subprocess> application_;
     std::vector<std::pair<std::string, std::unique_ptr<Subprocess>>> held_;
     std::vector<std::string> launcherCopies_;
+    std::vector<std::unique_ptr<Subprocess>> otherBuses_;
 };
 
 // A read may take 2 s and its last call a quarter of a second more; with a second to spare for
@@ -369,6 +398,42 @@ TEST_F(TabReaderOnABus, OnlyTheInstalledLauncherNamesTheAccessibilityBus) {
             << label;
         owner->closeStdin(); // gives up the name, and takes its copy with it
         EXPECT_EQ(owner->waitForExit(10s), 0) << label << owner->stderrText();
+    }
+}
+
+// The launcher names a socket that any process of the user may bind in the bus's place (once the
+// bus has gone, or by replacing its file): only a bus daemon the system installed is believed to
+// listen there. Where the host names the bus (AT_SPI_BUS_ADDRESS), its word stands.
+TEST_F(TabReaderOnABus, WhereTheLauncherPointsOnlyAnInstalledBusDaemonIsBelieved) {
+    struct Case {
+        const char* label;
+        bool copy;
+        bool hostNamesIt;
+        bool read;
+    };
+    const Case cases[] = {
+        {"dbus-daemon, named by the launcher", false, false, true},
+        {"a copy of dbus-daemon under /tmp, named by the launcher", true, false, false},
+        {"a copy of dbus-daemon under /tmp, named by the host", true, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string bus = otherBus(c.copy);
+        ASSERT_FALSE(bus.empty()) << c.label;
+        const ProcessId pid = serve("browser", "", bus);
+        ASSERT_NE(pid, 0) << c.label;
+        if (c.hostNamesIt) {
+            ::setenv("AT_SPI_BUS_ADDRESS", bus.c_str(), 1);
+        } else {
+            ::unsetenv("AT_SPI_BUS_ADDRESS");
+        }
+        const auto owner = launcher("installed", bus, "on");
+        const auto tab = readWithin(makeTabReader(), firefox(pid), "Seite — Mozilla Firefox");
+        ASSERT_TRUE(tab.has_value()) << c.label;
+        EXPECT_EQ(tab->url.has_value(), c.read) << c.label;
+        EXPECT_EQ(tab->isPrivate.has_value(), c.read) << c.label;
+        owner->closeStdin(); // gives up the name, and takes its copy with it
+        EXPECT_EQ(owner->waitForExit(10s), 0) << c.label << owner->stderrText();
+        application_->kill();
     }
 }
 

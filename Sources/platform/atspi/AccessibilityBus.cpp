@@ -1,6 +1,7 @@
 #include "AccessibilityBus.hpp"
 
 #include "BusLauncher.hpp"
+#include "ProcessProgram.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,10 +60,10 @@ struct AccessibilityBus::Argument {
     const void* value; // the address of the value, as libdbus takes it
 };
 
-std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds timeout,
-                                                   AccessibilityBus::Clock::time_point deadline) {
+std::optional<BusAddress> accessibilityBusAddress(std::chrono::milliseconds timeout,
+                                                  AccessibilityBus::Clock::time_point deadline) {
     if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) {
-        return std::string(address);
+        return BusAddress{address, false};
     }
     auto launcher = BusLauncher::find(timeout, deadline);
     if (!launcher) {
@@ -73,7 +74,7 @@ std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds tim
     if (!address || !isLocalSocketAddress(*address)) {
         return std::nullopt;
     }
-    return address;
+    return BusAddress{std::move(*address), true};
 }
 
 AccessibilityBus::AccessibilityBus(std::chrono::milliseconds callTimeout)
@@ -101,8 +102,18 @@ bool AccessibilityBus::connect() {
     if (!address) {
         return failed();
     }
-    auto connection = std::make_unique<Connection>(*address, Connection::Kind::bus, openBy());
+    auto connection =
+        std::make_unique<Connection>(address->address, Connection::Kind::bus, openBy());
     if (!connection->isOpen()) {
+        return failed();
+    }
+    // The kernel names whoever listens on the socket: dbus-daemon, or the launcher itself where
+    // it hands its socket to dbus-broker.
+    if (const auto listener = connection->peerProcess();
+        address->fromLauncher &&
+        (!listener || !freedesktop::runsInstalledProgram(static_cast<std::uint32_t>(*listener),
+                                                         {"dbus-daemon", "dbus-broker-launch",
+                                                          "dbus-broker", "at-spi-bus-launcher"}))) {
         return failed();
     }
     connection_ = std::move(connection);

@@ -106,11 +106,19 @@ private:
     std::map<std::string, std::unique_ptr<Connection>> direct_;
 };
 
+// Where the accessibility bus is, and whether it is the host's word.
+struct BusAddress {
+    std::string address;
+    // The launcher's word names a socket that any process of the user may have bound in the
+    // bus's place: there, only a bus daemon the system installed is believed to listen.
+    bool fromLauncher = false;
+};
+
 // The address of the accessibility bus: AT_SPI_BUS_ADDRESS (the host's word), else what the
 // installed launcher on the session bus tells (BusLauncher.hpp); absent when neither is there.
 // Each call waits at most the timeout, and none past the deadline.
-std::optional<std::string> accessibilityBusAddress(std::chrono::milliseconds timeout,
-                                                   AccessibilityBus::Clock::time_point deadline);
+std::optional<BusAddress> accessibilityBusAddress(std::chrono::milliseconds timeout,
+                                                  AccessibilityBus::Clock::time_point deadline);
 
 // Whether a D-Bus address is one local socket (a path or an abstract name, with or without the
 // bus's guid), the only kind another process may send the probe to.
