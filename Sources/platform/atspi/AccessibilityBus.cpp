@@ -1,9 +1,9 @@
 #include "AccessibilityBus.hpp"
 
 #include "BusLauncher.hpp"
+#include "MessageArguments.hpp"
 #include "ProcessProgram.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,49 +16,7 @@ constexpr const char* nullPath = "/org/a11y/atspi/null";
 constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 
-// The first argument of the reply, entered when it is a variant (a property's value).
-std::optional<DBusMessageIter> firstArgument(const Message& reply, bool variant) {
-    const DBusApi& api = *dbusLibrary();
-    DBusMessageIter iter;
-    if (!reply || api.iterInit(reply.get(), &iter) == 0) {
-        return std::nullopt;
-    }
-    if (!variant) {
-        return iter;
-    }
-    if (api.iterType(&iter) != DBUS_TYPE_VARIANT) {
-        return std::nullopt;
-    }
-    DBusMessageIter value;
-    api.iterRecurse(&iter, &value);
-    return value;
-}
-
-std::optional<std::string> stringOf(std::optional<DBusMessageIter> iter) {
-    if (!iter || dbusLibrary()->iterType(&*iter) != DBUS_TYPE_STRING) {
-        return std::nullopt;
-    }
-    const char* value = nullptr;
-    dbusLibrary()->iterBasic(&*iter, static_cast<void*>(&value));
-    return std::string(value != nullptr ? value : "");
-}
-
-template <typename Number>
-std::optional<Number> numberOf(std::optional<DBusMessageIter> iter, int type) {
-    if (!iter || dbusLibrary()->iterType(&*iter) != type) {
-        return std::nullopt;
-    }
-    Number value{};
-    dbusLibrary()->iterBasic(&*iter, static_cast<void*>(&value));
-    return value;
-}
-
 } // namespace
-
-struct AccessibilityBus::Argument {
-    int type;
-    const void* value; // the address of the value, as libdbus takes it
-};
 
 std::optional<BusAddress> accessibilityBusAddress(std::chrono::milliseconds timeout,
                                                   AccessibilityBus::Clock::time_point deadline) {
@@ -103,7 +61,7 @@ bool AccessibilityBus::connect() {
         return failed();
     }
     auto connection =
-        std::make_unique<Connection>(address->address, Connection::Kind::bus, openBy());
+        std::make_unique<Connection>(address->address, Connection::Kind::bus, callBy());
     if (!connection->isOpen()) {
         return failed();
     }
@@ -151,31 +109,29 @@ void AccessibilityBus::introduce(const Accessible& application, ProcessId pid) {
     }
     // A socket whose listener never takes the connection, or never answers, costs at most
     // one call's time.
-    auto direct = std::make_unique<Connection>(*address, Connection::Kind::peer, openBy());
+    auto direct = std::make_unique<Connection>(*address, Connection::Kind::peer, callBy());
     if (!direct->isOpen()) {
         return;
     }
-    // The address came from the application: only its own process may answer there. The
-    // kernel names the peer once the connection has authenticated, which a ping completes
-    // (libdbus answers it for every connection).
-    const Message ping(
-        dbusLibrary()->newMethodCall(nullptr, "/", "org.freedesktop.DBus.Peer", "Ping"));
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-    if (!ping || left.count() <= 0) {
+    // The address came from the application: only its own process may listen there, as the
+    // kernel tells from the moment of the connection. A peer that passes is used only once it
+    // answers a ping (libdbus answers it for every connection).
+    if (direct->peerProcess() != static_cast<unsigned long>(pid)) {
+        return;
+    }
+    const Message ping = methodCall(nullptr, "/", "org.freedesktop.DBus.Peer", "Ping", {});
+    if (!ping || Clock::now() >= deadline_) {
         return;
     }
     Error error;
     ++calls_;
-    const Message pong =
-        direct->call(ping, static_cast<int>(std::min(left, callTimeout_).count()), error);
-    if (pong && direct->peerProcess() == static_cast<unsigned long>(pid)) {
+    if (direct->call(ping, callBy(), error)) {
         direct_[application.bus] = std::move(direct);
     }
 }
 
-AccessibilityBus::Clock::time_point AccessibilityBus::openBy() const {
-    return std::min(deadline_, Clock::now() + callTimeout_);
+AccessibilityBus::Clock::time_point AccessibilityBus::callBy() const {
+    return Connection::callDeadline(callTimeout_, deadline_);
 }
 
 Accessible AccessibilityBus::desktop() {
@@ -187,20 +143,12 @@ Message AccessibilityBus::call(const char* destination, const char* path, const 
     if (!connection_) {
         return Message();
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-    if (left.count() <= 0) {
+    if (Clock::now() >= deadline_) {
         return Message();
     }
-    const DBusApi& api = *dbusLibrary();
-    const Message ask(api.newMethodCall(destination, path, interface, method));
+    const Message ask = methodCall(destination, path, interface, method, arguments);
     if (!ask) {
         return Message();
-    }
-    for (const Argument& argument : arguments) {
-        if (api.appendArgs(ask.get(), argument.type, argument.value, DBUS_TYPE_INVALID) == 0) {
-            return Message();
-        }
     }
     ++calls_;
     Error error;
@@ -212,8 +160,7 @@ Message AccessibilityBus::call(const char* destination, const char* path, const 
             through = direct->second.get();
         }
     }
-    Message reply =
-        through->call(ask, static_cast<int>(std::min(left, callTimeout_).count()), error);
+    Message reply = through->call(ask, callBy(), error);
     if (!reply && (error.is(DBUS_ERROR_NO_REPLY) || error.is(DBUS_ERROR_TIMEOUT))) {
         unanswered_ = true;
     }

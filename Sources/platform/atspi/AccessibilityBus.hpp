@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Connection.hpp"
+#include "MessageArguments.hpp"
 #include "Platform.hpp"
 
 #include <chrono>
@@ -88,9 +89,8 @@ public:
     }
 
 private:
-    struct Argument;
-    // When opening a connection must be done: one call's time, within the deadline.
-    [[nodiscard]] Clock::time_point openBy() const;
+    // When a call, or opening a connection, must be done: one call's time, within the deadline.
+    [[nodiscard]] Clock::time_point callBy() const;
     Message call(const char* destination, const char* path, const char* interface,
                  const char* method, std::initializer_list<Argument> arguments);
     std::optional<std::string> stringProperty(const Accessible& object, const char* name);

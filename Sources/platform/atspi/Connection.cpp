@@ -150,7 +150,7 @@ bool Connection::greet(Clock::time_point deadline) {
     const Message hello(api.newMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                           "org.freedesktop.DBus", "Hello"));
     Error error;
-    const Message reply = callUntil(hello, deadline, error);
+    const Message reply = call(hello, deadline, error);
     DBusMessageIter iter;
     if (!reply || api.iterInit(reply.get(), &iter) == 0 ||
         api.iterType(&iter) != DBUS_TYPE_STRING) {
@@ -180,11 +180,7 @@ std::optional<unsigned long> Connection::peerProcess() const {
     return static_cast<unsigned long>(peer.pid);
 }
 
-Message Connection::call(const Message& message, int timeoutMilliseconds, Error& error) {
-    return callUntil(message, Clock::now() + std::chrono::milliseconds(timeoutMilliseconds), error);
-}
-
-Message Connection::callUntil(const Message& message, Clock::time_point deadline, Error& error) {
+Message Connection::call(const Message& message, Clock::time_point deadline, Error& error) {
     const DBusApi& api = *dbusLibrary();
     if (!socket_ || !message) {
         setError(error, DBUS_ERROR_DISCONNECTED, "not connected");
@@ -301,8 +297,7 @@ Message Connection::receiveMessage(Clock::time_point deadline, Outcome& outcome)
             const int needed =
                 api.bytesNeeded(received_.data(),
                                 static_cast<int>(std::min<std::size_t>(received_.size(), INT_MAX)));
-            if (needed < 0 || static_cast<std::size_t>(needed) > maxMessageBytes ||
-                received_.size() > maxMessageBytes + readChunk) {
+            if (needed < 0 || static_cast<std::size_t>(needed) > maxMessageBytes) {
                 breakOff();
                 outcome = Outcome::broken;
                 return Message();

@@ -9,6 +9,7 @@
 #include "DBusLibrary.hpp"
 #include "posix/Descriptor.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -41,11 +42,17 @@ public:
     // The name the bus gave this connection (kind bus).
     [[nodiscard]] const std::string& uniqueName() const { return uniqueName_; }
 
-    // Sends the call and waits at most the timeout for its answer; null on an error, with the
-    // error filled (NoReply when none came in time). Whatever else arrives meanwhile (signals,
-    // calls to the probe, late answers to calls given up) is dropped: nothing here reads it,
-    // and it must not pile up.
-    Message call(const Message& message, int timeoutMilliseconds, Error& error);
+    // When one call must be done: its timeout from now, and never past the deadline of all.
+    static Clock::time_point callDeadline(std::chrono::milliseconds timeout,
+                                          Clock::time_point deadline) {
+        return std::min(deadline, Clock::now() + timeout);
+    }
+
+    // Sends the call and waits until the deadline at most for its answer; null on an error,
+    // with the error filled (NoReply when none came in time). Whatever else arrives meanwhile
+    // (signals, calls to the probe, late answers to calls given up) is dropped: nothing here
+    // reads it, and it must not pile up.
+    Message call(const Message& message, Clock::time_point deadline, Error& error);
 
 private:
     enum class Outcome { done, timedOut, broken };
@@ -57,7 +64,6 @@ private:
     Outcome receiveMore(Clock::time_point deadline);
     std::optional<std::string> receiveLine(Clock::time_point deadline);
     Message receiveMessage(Clock::time_point deadline, Outcome& outcome);
-    Message callUntil(const Message& message, Clock::time_point deadline, Error& error);
     void breakOff();
 
     Descriptor socket_;
