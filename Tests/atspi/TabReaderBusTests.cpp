@@ -22,33 +22,17 @@ namespace {
 using probe::testing::Subprocess;
 using namespace std::chrono_literals;
 
-// A session bus that starts nothing on demand: the real accessibility services stay out.
-constexpr const char* busConfig = R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
 class TabReaderOnABus : public ::testing::Test {
 protected:
     void SetUp() override {
         char folder[] = "/tmp/orvel-atspi-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         folder_ = folder;
-        std::ofstream(folder_ + "/bus.conf") << busConfig;
         bus_ = std::make_unique<Subprocess>(
             "/usr/bin/dbus-daemon",
-            std::vector<std::string>{"dbus-daemon", "--config-file=" + folder_ + "/bus.conf",
-                                     "--nofork", "--print-address=1"});
+            std::vector<std::string>{"dbus-daemon",
+                                     "--config-file=" + besideFakes("private-bus.conf"), "--nofork",
+                                     "--print-address=1"});
         const auto address = bus_->readLines(1, 10s);
         ASSERT_EQ(address.size(), 1U) << bus_->stderrText();
         address_ = address.front();
@@ -73,7 +57,6 @@ protected:
         std::remove((folder_ + "/dbus-daemon").c_str());
         bus_->kill();
         ::unsetenv("AT_SPI_BUS_ADDRESS");
-        std::remove((folder_ + "/bus.conf").c_str());
         ::rmdir(folder_.c_str());
     }
 
@@ -170,9 +153,9 @@ protected:
             std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         }
         auto& bus = otherBuses_.emplace_back(std::make_unique<Subprocess>(
-            program,
-            std::vector<std::string>{"dbus-daemon", "--config-file=" + folder_ + "/bus.conf",
-                                     "--nofork", "--print-address=1"}));
+            program, std::vector<std::string>{"dbus-daemon",
+                                              "--config-file=" + besideFakes("private-bus.conf"),
+                                              "--nofork", "--print-address=1"}));
         const auto address = bus->readLines(1, 10s);
         EXPECT_EQ(address.size(), 1U) << bus->stderrText();
         return address.empty() ? "" : address.front();

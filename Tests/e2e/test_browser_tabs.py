@@ -18,6 +18,7 @@ import unittest
 import desktops
 from browsers import Browser
 from lines import Lines
+from lines import finish as finish_probe
 
 PROBE, CLIENT, DESKTOP, READ_TAB = sys.argv[1:5]
 del sys.argv[1:5]
@@ -231,23 +232,8 @@ class BrowserTabs(unittest.TestCase):
 
 # A stand-in for the accessibility bus and the applications on it (Tests/atspi): no real browser
 # can be made to hold its socket or stop answering at will.
-from lines import finish as finish_probe  # noqa: E402
-
 FAKES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi")
-FAKE_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
+
 # What the probe documents (docs/protocol.md): a tab read is given up after 2.5 s, and lines a
 # host does not take are given 2 s more at the end; end of input lets lines leave for 0.5 s.
 # Each end is awaited a second longer: liveness checks, not measures.
@@ -269,10 +255,8 @@ class PeersThatHoldOn(unittest.TestCase):
         cls.env = cls.desktop.env
         cls.env.pop("AT_SPI_BUS_ADDRESS", None)
         cls.folder = tempfile.mkdtemp(prefix="orvel-held-")
-        with open(os.path.join(cls.folder, "bus.conf"), "w") as config:
-            config.write(FAKE_BUS_CONFIG)
         cls.bus = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address=1",
-                                    f"--config-file={cls.folder}/bus.conf"],
+                                    "--config-file=" + os.path.join(FAKES, "private-bus.conf")],
                                    stdout=subprocess.PIPE, text=True)
         cls.bus_address = cls.bus.stdout.readline().strip()
 
