@@ -419,10 +419,14 @@ void SessionBus::serveIn(PollLoop& loop) {
             }
             return busy;
         },
-        [this] { return lost_ ? std::nullopt : nextTimeout(); });
+        [this] { return nextTimeout(); });
 }
 
 std::optional<std::chrono::milliseconds> SessionBus::nextTimeout() const {
+    // A lost bus tells 0 while it closes: a wait of none, on every turn.
+    if (lost_) {
+        return std::nullopt;
+    }
     std::uint64_t due = 0; // CLOCK_MONOTONIC, in microseconds
     if (api_.timeout(bus_, &due) < 0 || due == std::numeric_limits<std::uint64_t>::max()) {
         return std::nullopt;

@@ -114,7 +114,7 @@ public:
     // itself (ReportingSource). Let go with the bus.
     void serveIn(PollLoop& loop);
     // How soon process() must run though nothing arrives: a call's timeout (sd-bus counts it,
-    // but only process() ends the call). None when no call waits.
+    // but only process() ends the call). None when no call waits, or the bus is lost.
     [[nodiscard]] std::optional<std::chrono::milliseconds> nextTimeout() const;
 
     // Handles everything that arrived and writes what is queued; true when it did something.
