@@ -11,7 +11,7 @@
 namespace platform {
 
 void PollLoop::addSource(int fd, std::function<bool()> pump, Due due) {
-    sources_.push_back({fd, std::move(pump), std::move(due)});
+    sources_.push_back({fd, std::move(pump), std::move(due), true});
 }
 
 int PollLoop::soonestDue(int wait) const {
@@ -31,6 +31,14 @@ void PollLoop::forgetDescriptor(int fd) {
     for (Source& source : sources_) {
         if (source.fd == fd) {
             source.fd = -1; // poll() skips negative descriptors
+        }
+    }
+}
+
+void PollLoop::waitOn(int fd, bool wait) {
+    for (Source& source : sources_) {
+        if (source.fd == fd) {
+            source.waited = wait;
         }
     }
 }
@@ -66,7 +74,7 @@ void PollLoop::run() {
         descriptors.assign(firstSourceIndex + sources_.size(), pollfd{});
         descriptors[wakeIndex] = {posted_.wakeFd(), POLLIN, 0};
         for (std::size_t i = 0; i < sources_.size(); ++i) {
-            descriptors[firstSourceIndex + i] = {sources_[i].fd, POLLIN, 0};
+            descriptors[firstSourceIndex + i] = {sources_[i].polled(), POLLIN, 0};
         }
         if (::poll(descriptors.data(), descriptors.size(), timeout) < 0 && errno != EINTR) {
             continue;
@@ -92,7 +100,7 @@ bool PollLoop::serveSourcesUntil(int wakeFd, std::chrono::steady_clock::time_poi
         descriptors.assign(1 + sources_.size(), pollfd{});
         descriptors[0] = {wakeFd, POLLIN, 0};
         for (std::size_t i = 0; i < sources_.size(); ++i) {
-            descriptors[1 + i] = {sources_[i].fd, POLLIN, 0};
+            descriptors[1 + i] = {sources_[i].polled(), POLLIN, 0};
         }
         const int timeout = busy ? 0 : soonestDue(static_cast<int>(left.count()));
         if (::poll(descriptors.data(), descriptors.size(), timeout) < 0 && errno != EINTR) {

@@ -26,6 +26,9 @@ public:
     // The descriptor is no longer waited on (its peer went); its pump still runs each turn and
     // must do nothing. Safe from inside a pump.
     void forgetDescriptor(int fd);
+    // Whether the loop waits on the descriptor (at first it does): one that stays readable while
+    // its pump wants none of it would end every wait at once. Safe from inside a pump.
+    void waitOn(int fd, bool wait);
 
     std::unique_ptr<Timer> scheduleRepeatingTimer(double intervalSeconds,
                                                   std::function<void()> tick) override;
@@ -43,6 +46,10 @@ private:
         int fd;
         std::function<bool()> pump;
         Due due;
+        bool waited = true;
+
+        // What poll() is given: it skips negative descriptors.
+        [[nodiscard]] int polled() const { return waited ? fd : -1; }
     };
 
     // The wait until the first of the sources' due times, or wait when that is sooner (-1: no

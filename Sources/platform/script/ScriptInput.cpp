@@ -10,15 +10,6 @@
 namespace platform::script {
 namespace {
 
-// Makes onto another descriptor of what from is, closed on exec like every descriptor here.
-bool copyOnto(int from, int onto) {
-#if defined(__linux__)
-    return ::dup3(from, onto, O_CLOEXEC) >= 0;
-#else
-    return ::dup2(from, onto) >= 0 && ::fcntl(onto, F_SETFD, FD_CLOEXEC) == 0;
-#endif
-}
-
 // The descriptor a path such as /dev/fd/3 names: one the host handed over.
 std::optional<int> handedOver(std::string_view path) {
     for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
@@ -56,30 +47,14 @@ std::optional<ScriptInput> ScriptInput::open(const char* path) {
         // there the host made the pipe and holds its writer already.
         input.ownWriter_ = Descriptor(::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     }
-    int ends[2] = {-1, -1};
-#if defined(__linux__)
-    const bool piped = ::pipe2(ends, O_CLOEXEC) == 0;
-#else
-    const bool piped = ::pipe(ends) == 0 && ::fcntl(ends[0], F_SETFD, FD_CLOEXEC) == 0 &&
-                       ::fcntl(ends[1], F_SETFD, FD_CLOEXEC) == 0;
-#endif
-    input.quiet_ = Descriptor(ends[0]);
-    input.quietWriter_ = Descriptor(ends[1]);
-    if (!piped) {
-        return std::nullopt;
-    }
-    input.waitable_ = Descriptor(::fcntl(input.quiet_.get(), F_DUPFD_CLOEXEC, 0));
-    if (!input.waitable_) {
-        return std::nullopt;
-    }
     // A descriptor the host handed over is ours now, and read through the copy just opened:
     // kept open, it would keep a pipe read after the script is over, and its writer waiting.
     // Not standard input, output or error, the host's lines to the probe; and only one that
     // came through exec: every descriptor the probe makes itself is closed on exec.
-    if (const auto fd = handedOver(path); fd && *fd > STDERR_FILENO) {
-        const int flags = ::fcntl(*fd, F_GETFD);
+    if (const auto handed = handedOver(path); handed && *handed > STDERR_FILENO) {
+        const int flags = ::fcntl(*handed, F_GETFD);
         if (flags >= 0 && (flags & FD_CLOEXEC) == 0) {
-            (void)::close(*fd);
+            (void)::close(*handed);
         }
     }
     return input;
@@ -103,23 +78,9 @@ ScriptInput::Read ScriptInput::read(char* into, std::size_t room) {
     }
 }
 
-void ScriptInput::want(bool more) {
-    if (more == wanted_ || !waitable_) {
-        return;
-    }
-    // The loop waits on a number; which file it stands for is switched underneath.
-    if (copyOnto(more ? script_.get() : quiet_.get(), waitable_.get())) {
-        wanted_ = more;
-    }
-}
-
 void ScriptInput::close() {
     script_.reset();
     ownWriter_.reset();
-    waitable_.reset();
-    quiet_.reset();
-    quietWriter_.reset();
-    wanted_ = false;
 }
 
 } // namespace platform::script

@@ -1,6 +1,5 @@
 // The script's descriptor as the scripted desktop reads it: a file, a pipe or a named pipe,
-// never blocking, and a descriptor for the poll loop that is readable only while more of the
-// script is wanted.
+// never blocking.
 #pragma once
 
 #include "posix/Descriptor.hpp"
@@ -25,10 +24,7 @@ public:
     Read read(char* into, std::size_t room);
 
     // The descriptor the loop waits on; -1 once closed.
-    [[nodiscard]] int waitable() const { return waitable_.get(); }
-    // Whether the loop is to wake for more of the script: a script that is not read on stays
-    // readable, and would wake the loop at once, however long its next step waits.
-    void want(bool more);
+    [[nodiscard]] int descriptor() const { return script_.get(); }
     // Reads no more: the descriptors are closed, so a writer still writing learns it (EPIPE).
     void close();
 
@@ -39,11 +35,6 @@ private:
     // A named pipe's write end of our own, held until the script's writer has written: a pipe
     // without a writer reads as ended, and the writer may come after the probe started.
     Descriptor ownWriter_;
-    // The loop's descriptor: a copy of the script while more is wanted, else of quiet_.
-    Descriptor waitable_;
-    Descriptor quiet_;       // the read end of a pipe that is never written,
-    Descriptor quietWriter_; // whose write end stays open, so it never shows its end either
-    bool wanted_ = false;
 };
 
 } // namespace platform::script

@@ -48,7 +48,7 @@ void ScriptWindowSource::start(WindowEvents& events, PollLoop& loop) {
     // The first turn goes on where the first state stopped: the step in front waits for its
     // time, or more of the script is read. A script over by then left no step behind.
     if (!ended_) {
-        loop.addSource(input_.waitable(), [this] { return turn(); });
+        loop.addSource(input_.descriptor(), [this] { return turn(); });
     }
 }
 
@@ -110,7 +110,7 @@ bool ScriptWindowSource::turn() {
     }
     switch (pause) {
     case Pause::step: {
-        input_.want(false);
+        loop_->waitOn(input_.descriptor(), false);
         // Counted from now: the wait is the step's own, and it is waited once.
         const double seconds = std::exchange(next_->delaySeconds, 0);
         delay_ = loop_->scheduleRepeatingTimer(seconds, [this] {
@@ -120,7 +120,7 @@ bool ScriptWindowSource::turn() {
         return played;
     }
     case Pause::input:
-        input_.want(true);
+        loop_->waitOn(input_.descriptor(), true);
         return played;
     case Pause::budget:
         return true;
@@ -152,7 +152,7 @@ void ScriptWindowSource::finish(bool givenUp) {
                              "gelesen");
     }
     if (loop_ != nullptr) {
-        loop_->forgetDescriptor(input_.waitable());
+        loop_->forgetDescriptor(input_.descriptor());
     }
     // A writer still writing learns that nobody reads.
     input_.close();
