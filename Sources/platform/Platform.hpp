@@ -243,9 +243,9 @@ public:
     virtual ~StandardStreams() = default;
     // The line and one line feed, on standard output. Never blocks on a slow reader.
     virtual void writeLine(std::string_view line, LineKind kind) = 0;
-    // Any thread: waits until every line handed over so far has left, or the bound has passed
-    // (absent: no bound). A line that has begun is never cut by the wait itself.
-    virtual void finishWriting(std::optional<std::chrono::milliseconds> bound) = 0;
+    // Any thread: waits until every line handed over so far has left, or the bound has passed.
+    // A line that has begun is never cut by the wait itself.
+    virtual void finishWriting(std::chrono::milliseconds bound) = 0;
     // The bytes in one write to standard error; the outcome is ignored.
     virtual void writeError(std::string_view text) = 0;
 };

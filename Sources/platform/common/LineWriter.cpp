@@ -120,14 +120,10 @@ void LineWriter::write(std::string_view line, LineKind kind) {
     state_->changed.notify_all();
 }
 
-bool LineWriter::finish(std::optional<std::chrono::milliseconds> bound) {
+bool LineWriter::finish(std::chrono::milliseconds bound) {
     std::unique_lock lock(state_->mutex);
-    const auto done = [&] { return state_->pending.empty() && !state_->writing; };
-    if (!bound) {
-        state_->changed.wait(lock, done);
-        return true;
-    }
-    const bool finished = state_->changed.wait_for(lock, *bound, done);
+    const bool finished = state_->changed.wait_for(
+        lock, bound, [&] { return state_->pending.empty() && !state_->writing; });
     state_->gaveUp = !finished;
     return finished;
 }

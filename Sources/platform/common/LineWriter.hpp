@@ -11,7 +11,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -39,8 +38,8 @@ public:
     // Any thread. The line and one line feed.
     void write(std::string_view line, LineKind kind);
     // Any thread: waits until every line handed over so far has been written, or the bound
-    // has passed (absent: no bound); true when nothing is left.
-    bool finish(std::optional<std::chrono::milliseconds> bound);
+    // has passed; true when nothing is left.
+    bool finish(std::chrono::milliseconds bound);
 
     struct State;
 

@@ -17,9 +17,7 @@ void writeAllToDescriptor(int fd, std::string_view bytes);
 class PosixStreams final : public StandardStreams {
 public:
     void writeLine(std::string_view line, LineKind kind) override { output_.write(line, kind); }
-    void finishWriting(std::optional<std::chrono::milliseconds> bound) override {
-        (void)output_.finish(bound);
-    }
+    void finishWriting(std::chrono::milliseconds bound) override { (void)output_.finish(bound); }
     void writeError(std::string_view text) override;
 
 private:

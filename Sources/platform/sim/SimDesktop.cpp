@@ -523,7 +523,7 @@ void SimDesktop::writeLine(std::string_view line, platform::LineKind kind) {
     }
 }
 
-void SimDesktop::finishWriting(std::optional<std::chrono::milliseconds> bound) {
+void SimDesktop::finishWriting(std::chrono::milliseconds bound) {
     if (passthrough_) {
         passthrough_->finishWriting(bound);
     }

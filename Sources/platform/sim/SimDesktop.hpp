@@ -193,7 +193,7 @@ public:
 
     // platform::StandardStreams
     void writeLine(std::string_view line, platform::LineKind kind) override;
-    void finishWriting(std::optional<std::chrono::milliseconds> bound) override;
+    void finishWriting(std::chrono::milliseconds bound) override;
     void writeError(std::string_view text) override;
 
     struct ObserverState;

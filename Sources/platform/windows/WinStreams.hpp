@@ -16,9 +16,7 @@ class WinStreams final : public StandardStreams {
 public:
     WinStreams();
     void writeLine(std::string_view line, LineKind kind) override { output_.write(line, kind); }
-    void finishWriting(std::optional<std::chrono::milliseconds> bound) override {
-        (void)output_.finish(bound);
-    }
+    void finishWriting(std::chrono::milliseconds bound) override { (void)output_.finish(bound); }
     void writeError(std::string_view text) override;
 
 private:
