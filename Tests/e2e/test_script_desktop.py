@@ -137,6 +137,24 @@ class ScriptDesktop(unittest.TestCase):
         os.close(write)
         self.assertEqual(lines.quiet_for(0.3), [], "the end of the script ends no window")
 
+    def test_an_empty_blocking_pipe_holds_neither_the_start_nor_once(self):
+        # The host's pipe as os.pipe() makes it, blocking. Opening /dev/fd/N on macOS shares
+        # that very reading end with the host; on Linux the probe opens one of its own, and
+        # this holds either way.
+        read, write = os.pipe()
+        self.addCleanup(os.close, write)
+        once = subprocess.Popen([PROBE, "--once"],
+                                env=dict(self.env, ORVEL_SCRIPT=f"/dev/fd/{read}"),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, pass_fds=(read,))
+        self.processes.append(once)
+        _, lines = self.probe(f"/dev/fd/{read}", pass_fds=(read,))
+        os.close(read)
+        out, errors = once.communicate(timeout=20)
+        self.assertEqual(once.returncode, 0)
+        self.assertEqual([json.loads(line)["type"] for line in out.splitlines()], ["status"])
+        self.assertEqual(errors, b"")
+        self.assertEqual(lines.wait_for(lambda e: True)["type"], "status")
+
     def test_lines_that_are_no_step_are_skipped_the_first_said_the_others_counted(self):
         script = self.script(
             "not json",

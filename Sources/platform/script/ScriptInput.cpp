@@ -32,8 +32,18 @@ std::optional<ScriptInput> ScriptInput::open(const char* path) {
     ScriptInput input;
     // Non-blocking: a pipe without a writer yet must not hold the probe's start.
     input.script_ = Descriptor(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const int fd = input.script_.get();
     struct stat status {};
-    if (!input.script_ || ::fstat(input.script_.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (!input.script_ || ::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    // Opening /dev/fd/N on macOS copies descriptor N as dup() does: the flags above are not
+    // applied, and the copy shares the host's blocking pipe, whose read would hold the main
+    // thread. Made non-blocking here, the pipe's reading end is so for every descriptor that
+    // shares it, the host's own copy of N included, which the host handed over and does not read.
+    const int statusFlags = ::fcntl(fd, F_GETFL);
+    if (statusFlags < 0 || ::fcntl(fd, F_SETFL, statusFlags | O_NONBLOCK) != 0 ||
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
         return std::nullopt;
     }
     // Not standard input's pipe: its end is the host's word to end the probe
