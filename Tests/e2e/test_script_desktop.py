@@ -280,6 +280,32 @@ class ScriptDesktop(unittest.TestCase):
             "orvel-probe: ORVEL_SCRIPT: mehr als 64 MiB übersprungen, der Rest wird nicht gelesen",
         ])
 
+    def test_a_step_now_and_then_keeps_a_script_of_bad_lines_alive(self):
+        # 1,200 lines of 60,000 bytes that are no step, more than 64 MiB in all, each followed
+        # by a step: the limit is on what is skipped with no step between.
+        process, lines, write = self.pipe("--exit-on-stdin-eof")
+        step = (json.dumps({**EDITOR, "title": "on"}) + "\n").encode()
+
+        def writer():
+            try:
+                for _ in range(1200):
+                    os.write(write, b"x" * 60000 + b"\n" + step)
+                os.write(write, (json.dumps({**VIEWER, "title": "last"}) + "\n").encode())
+            except BrokenPipeError:
+                pass  # the probe gave up: the test says so
+            os.close(write)
+
+        thread = threading.Thread(target=writer, daemon=True)
+        thread.start()
+        self.assertEqual(
+            without_ts(lines.wait_for(lambda e: e.get("title") == "last", timeout=60)),
+            focus(VIEWER, "last"))
+        thread.join(timeout=10)
+        self.assertEqual(self.stop(process), [
+            "orvel-probe: ORVEL_SCRIPT, Zeile 1 übersprungen: kein JSON-Objekt",
+            "orvel-probe: ORVEL_SCRIPT: 1199 weitere Zeilen übersprungen, zuletzt Zeile 2399",
+        ])
+
     def test_a_named_pipe_is_played_from_a_writer_that_comes_later(self):
         fifo = os.path.join(self.folder.name, "desktop.fifo")
         os.mkfifo(fifo)

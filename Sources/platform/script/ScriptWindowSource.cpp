@@ -13,8 +13,10 @@ namespace {
 // One turn of the loop, and the first state, read at most about this much of the script (some
 // 20,000 steps): a long run of steps without a delay holds neither the loop nor --once.
 constexpr std::uint64_t turnBytes = std::uint64_t{256} << 10U;
-// Skipped lines (not blank ones) that add up to this give the script up: what yields no step
-// for so long (a binary file, /dev/zero) is no script, and reading on would only cost time.
+// Skipped lines (not blank ones) that add up to this with no step among them give the script
+// up: what yields no step for so long (a binary file, /dev/zero) is no script, and reading on
+// would only cost time. A step between starts the count anew: a long-lived pipe with a bad
+// line now and then stays a script.
 constexpr std::uint64_t maxSkipped = std::uint64_t{64} << 20U;
 
 bool blank(std::string_view line) {
@@ -66,7 +68,7 @@ ScriptWindowSource::Pause ScriptWindowSource::play(std::uint64_t budget, bool& p
         if (ended_) {
             return Pause::end;
         }
-        if (skippedLineBytes_ + lines_.dropped() > maxSkipped) {
+        if (skippedBytes() - skippedAtStep_ > maxSkipped) {
             finish(true);
             return Pause::end;
         }
@@ -80,6 +82,7 @@ ScriptWindowSource::Pause ScriptWindowSource::play(std::uint64_t budget, bool& p
                 auto parsed = parseLine(next.text);
                 if (auto* step = std::get_if<Step>(&parsed)) {
                     next_ = std::move(*step);
+                    skippedAtStep_ = skippedBytes();
                 } else {
                     skip(next.number, std::get<std::string>(parsed), next.text.size());
                 }

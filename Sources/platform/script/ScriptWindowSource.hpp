@@ -53,6 +53,10 @@ private:
     // The script is done, or given up: the count of skipped lines is said, and nothing more is
     // read.
     void finish(bool givenUp);
+    // The bytes of every line skipped so far.
+    [[nodiscard]] std::uint64_t skippedBytes() const {
+        return skippedLineBytes_ + lines_.dropped();
+    }
 
     ScriptInput input_;
     ScriptLines lines_;
@@ -62,6 +66,7 @@ private:
     std::uint64_t skipped_ = 0;          // lines skipped
     std::uint64_t lastSkipped_ = 0;      // the last one's number
     std::uint64_t skippedLineBytes_ = 0; // their bytes, but for lines too long (lines_.dropped)
+    std::uint64_t skippedAtStep_ = 0;    // skippedBytes() when the last step was read
     ToldActiveWindow told_;
     WindowEvents* events_ = nullptr;
     PollLoop* loop_ = nullptr;
