@@ -1,6 +1,7 @@
 // The script's lines, read as they are asked for: the bytes held are at most one line and one
 // read ahead of it, whatever the script holds; a line longer than maxLine is not kept. Empty
-// lines are counted, never handed out.
+// lines are counted, never handed out. Not LineBuffer: that queues every line of what it is
+// given as a string of its own (64 KiB of line feeds, 65,536 strings) and copies each line.
 #pragma once
 
 #include "ScriptInput.hpp"

@@ -22,8 +22,9 @@ namespace platform::script {
 class ScriptWindowSource final : public WindowSource {
 public:
     // Opens the script; null when ORVEL_SCRIPT names nothing that can be read as one. The
-    // steps there already and due at once are the desktop's first state. Skipped lines are
-    // said on errors.
+    // steps there already and due at once are the desktop's first state, as far as about the
+    // first 256 KiB of the script reach (one turn's share): those further on come on the
+    // loop's first turns, and --once reports none of them. Skipped lines are said on errors.
     static std::unique_ptr<ScriptWindowSource> connect(StandardStreams* errors);
 
     void start(WindowEvents& events, PollLoop& loop) override;
