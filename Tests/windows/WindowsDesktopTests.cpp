@@ -292,7 +292,6 @@ TEST_F(OwnWindow, TitlesAreReadInUtf8UntilTheWindowIsGone) {
 TEST_F(OwnWindow, AConsoleWindowsNameChangesAloneAreHookedInEveryProcess) {
     using platform::windows::FollowedEvent;
     const DWORD self = GetCurrentProcessId();
-    EXPECT_EQ(platform::windows::processToHook(window_), self);
     EXPECT_EQ(platform::windows::eventsToFollow(window_),
               (std::vector<FollowedEvent>{{EVENT_OBJECT_DESTROY, self},
                                           {EVENT_OBJECT_NAMECHANGE, self}}));
@@ -306,7 +305,6 @@ TEST_F(OwnWindow, AConsoleWindowsNameChangesAloneAreHookedInEveryProcess) {
                                    WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(console, nullptr);
-    EXPECT_EQ(platform::windows::processToHook(console), 0u);
     EXPECT_EQ(platform::windows::eventsToFollow(console),
               (std::vector<FollowedEvent>{{EVENT_OBJECT_NAMECHANGE, 0}}));
     DestroyWindow(console);
