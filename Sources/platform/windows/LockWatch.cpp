@@ -7,7 +7,7 @@ LockWatch::LockWatch(MainLoop& loop, Calls calls, Presence::LockHandler handler)
 
 void LockWatch::start() {
     attempt();
-    if (retry_ == nullptr && !(registered_ && said_) && attempts_ < maxAttempts) {
+    if (!(registered_ && said_) && attempts_ < maxAttempts) {
         retry_ = loop_.scheduleRepeatingTimer(retrySeconds, [this] { attempt(); });
     }
 }
