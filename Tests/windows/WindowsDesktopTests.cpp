@@ -1,6 +1,8 @@
 // The Windows desktop's own parts, on windows of this test process (under Wine or Windows):
-// the identity rules, the title reads, which events are hooked, and the idle and lock rules.
+// the identity rules, the title reads, which events are hooked, the idle and lock rules, and the
+// reading of a browser's Local State.
 #include "ApplicationIdentity.hpp"
+#include "BrowserProfiles.hpp"
 #include "LockWatch.hpp"
 #include "ProbeCore/WideText.hpp"
 #include "WinEventSource.hpp"
@@ -8,9 +10,13 @@
 #include "WindowNumbers.hpp"
 
 #include <algorithm>
+#include <array>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -207,6 +213,41 @@ TEST(ExecutableStem, DropsTheFolderAndOnlyAFinalExe) {
     };
     for (const auto& [path, stem] : cases) {
         EXPECT_EQ(executableStem(path), stem) << path;
+    }
+}
+
+// A Local State held without sharing while it is asked for (the browser writing it, an
+// antivirus scan) gives no names then, and its names once it is free, though it has not changed
+// meanwhile. The browser is Chrome Canary, which keeps its Local State under %LOCALAPPDATA%.
+TEST(LocalStateProfiles, AFileThatCouldNotBeReadIsReadAgain) {
+    std::array<wchar_t, MAX_PATH> temp{};
+    ASSERT_GT(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()), 0u);
+    const std::wstring local =
+        std::wstring(temp.data()) + L"orvel-local-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring folders[] = {local, local + L"\\Google", local + L"\\Google\\Chrome SxS",
+                                    local + L"\\Google\\Chrome SxS\\User Data"};
+    for (const std::wstring& folder : folders) {
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) != FALSE ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    const std::wstring file = folders[3] + L"\\Local State";
+    std::ofstream(file.c_str())
+        << R"({"profile": {"info_cache": {"Default": {"name": "Arbeit"}}}})";
+    ASSERT_NE(SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str()), FALSE);
+    const std::string chrome =
+        probe::narrow(local) + R"(\Google\Chrome SxS\Application\chrome.exe)";
+    const auto profiles = platform::windows::makeLocalStateProfiles();
+
+    HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(profiles->names(chrome).empty());
+    CloseHandle(held);
+    EXPECT_EQ(profiles->names(chrome), std::vector<std::string>{"Arbeit"});
+
+    DeleteFileW(file.c_str());
+    for (auto folder = std::rbegin(folders); folder != std::rend(folders); ++folder) {
+        RemoveDirectoryW(folder->c_str());
     }
 }
 
