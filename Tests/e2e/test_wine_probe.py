@@ -103,15 +103,17 @@ class WindowsProbe(unittest.TestCase):
         self.assertEqual(process.wait(timeout=10), 0)
         self.assertNotIn("Bildschirmsperre", process.stderr.read().decode())
 
-    def test_a_browser_without_a_readable_address_field_still_has_its_page_title(self):
-        # A program named like Chrome is read as Chrome: Wine's UI Automation finds no field
-        # in its tree, so the line has the page title from the window title and no address.
+    def test_a_browser_whose_tree_cannot_be_searched_is_not_named(self):
+        # A program named like Chrome is read as Chrome: Wine's UI Automation searches no tree,
+        # and a failed search is no absent Incognito sign, so the window's privacy is unknown
+        # and the line names neither the window nor its page.
         self.desktop.app("chrome").window("Seite Eins - Google Chrome").focus()
         process = self.probe()
         lines = Lines(process)
         event = lines.wait_for(lambda e: e.get("type") == "focus", timeout=20)
-        self.assertEqual((event["pageTitle"], event["private"], "url" in event),
-                         ("Seite Eins", False, False))
+        self.assertEqual(event["app"], "chrome")
+        self.assertEqual([field for field in ("title", "pageTitle", "private", "url", "windowId")
+                          if field in event], [])
         self.assertEqual(lines.quiet_for(2.5), [])  # one poll, nothing changed, no line
         self.assertIsNone(process.poll())
 

@@ -25,6 +25,9 @@ struct FakeField final : Automation::Element {
     bool stale = false;
 };
 
+// A search of the tree that fails (UI Automation's timeout, a stale toolbar).
+enum class Failing { nothing, toolbarSearch, buttons, profileButton };
+
 struct FakeToolbar final : Automation::Element {
     std::shared_ptr<FakeField> field; // null: no edit control in the toolbar
     std::vector<std::string> buttons;
@@ -40,6 +43,7 @@ struct FakeWindow {
     std::shared_ptr<FakeField> pageField;
     std::shared_ptr<FakeField> urlbarInput;
     std::optional<std::string> userModelId;
+    Failing failing = Failing::nothing;
 };
 
 // The tree of every window, keyed by window; counts the searches, which cost a walk of the
@@ -51,6 +55,7 @@ struct FakeTrees {
     int fieldSearches = 0;
     int buttonSearches = 0;
     int profileReads = 0;
+    int treeCalls = 0; // every search and read of a tree, each of which may wait on Windows
 };
 
 class FakeAutomation final : public Automation {
@@ -64,27 +69,41 @@ public:
     std::uint32_t windowProcess(std::uint64_t window) override {
         return trees_.windows[window].pid;
     }
-    ElementPtr findToolbar(std::uint64_t window) override { return trees_.windows[window].toolbar; }
-    ElementPtr findEdit(const Element& inside) override {
-        ++trees_.fieldSearches;
-        return static_cast<const FakeToolbar&>(inside).field;
+    Answer<ElementPtr> findToolbar(std::uint64_t window) override {
+        if (fails(window, Failing::toolbarSearch)) {
+            return {.failed = true};
+        }
+        return {trees_.windows[window].toolbar};
     }
-    ElementPtr findByAutomationId(std::uint64_t window, std::string_view id) override {
+    Answer<ElementPtr> findEdit(const Element& inside) override {
+        ++trees_.treeCalls;
         ++trees_.fieldSearches;
-        return id == "urlbar-input" ? trees_.windows[window].urlbarInput : nullptr;
+        return {static_cast<const FakeToolbar&>(inside).field};
     }
-    std::vector<std::string> buttonNames(const Element& inside) override {
+    Answer<ElementPtr> findByAutomationId(std::uint64_t window, std::string_view id) override {
+        ++trees_.treeCalls;
+        ++trees_.fieldSearches;
+        return {id == "urlbar-input" ? trees_.windows[window].urlbarInput : nullptr};
+    }
+    Answer<std::vector<std::string>> buttonNames(const Element& inside) override {
         ++trees_.buttonSearches;
+        if (fails(trees_.active, Failing::buttons)) {
+            return {.failed = true};
+        }
         std::vector<std::string> names = static_cast<const FakeToolbar&>(inside).buttons;
         if (const auto& profile = static_cast<const FakeToolbar&>(inside).profileButton) {
             names.push_back(*profile); // the profile button is a button too
         }
-        return names;
+        return {names};
     }
-    std::optional<std::string> profileButtonName(const Element& inside) override {
-        return static_cast<const FakeToolbar&>(inside).profileButton;
+    Answer<std::optional<std::string>> profileButtonName(const Element& inside) override {
+        if (fails(trees_.active, Failing::profileButton)) {
+            return {.failed = true};
+        }
+        return {static_cast<const FakeToolbar&>(inside).profileButton};
     }
     std::optional<FieldState> read(const Element& element) override {
+        ++trees_.treeCalls;
         const auto& field = static_cast<const FakeField&>(element);
         if (field.stale) {
             return std::nullopt;
@@ -96,6 +115,11 @@ public:
     }
 
 private:
+    bool fails(std::uint64_t window, Failing search) {
+        ++trees_.treeCalls;
+        return trees_.windows[window].failing == search;
+    }
+
     FakeTrees& trees_;
 };
 
@@ -341,6 +365,50 @@ TEST_F(WindowsTabs, TheProfileButtonDecidesAndAnUnknownNameNeverSaysNotPrivate) 
         EXPECT_EQ(event.title.has_value(), named) << label;
         EXPECT_EQ(event.url.has_value(), named) << label;
         EXPECT_EQ(event.pageTitle.has_value(), named) << label;
+    }
+}
+
+// A search of the tree that fails (UI Automation's 2 s timeout, E_FAIL, a stale toolbar) is no
+// absent sign: taken for "no profile button" or "no buttons", it would call an Incognito window
+// whose button is named in a language the table lacks not private. The read stops at the
+// failure, since each further call would wait as long again, and says nothing of the window.
+TEST_F(WindowsTabs, ASearchThatFailsIsNoAbsentSignAndTheLastOfTheRead) {
+    const std::string unknownSign = "\u0917\u0941\u092a\u094d\u0924";
+    struct Case {
+        Failing failing;
+        std::vector<std::string> buttons;
+        std::optional<std::string> profileButton;
+        int treeCalls; // up to the failing one
+    };
+    const Case cases[] = {
+        {Failing::toolbarSearch, {}, unknownSign, 1},
+        {Failing::buttons, {"Zur\u00fcck", "Inkognito"}, std::nullopt, 2},
+        {Failing::profileButton, {"Zur\u00fcck"}, unknownSign, 3},
+    };
+    start();
+    platform::ProcessId pid = 8000;
+    for (const Case& c : cases) {
+        const int label = static_cast<int>(c.failing);
+        platform::sim::App& browser = desktop.addApp(++pid, chromePath, "Google Chrome");
+        browser.element->attributes["AXFocusedWindow"] =
+            desktop.addWindow(browser, "Seite - Google Chrome");
+        trees.active = static_cast<std::uint64_t>(pid);
+        FakeWindow& window = trees.windows[trees.active];
+        window.title = "Seite - Google Chrome";
+        window.pid = static_cast<std::uint32_t>(pid);
+        window.toolbar->buttons = c.buttons;
+        window.toolbar->profileButton = c.profileButton;
+        window.toolbar->field = std::make_shared<FakeField>();
+        window.toolbar->field->value = "example.org/seite";
+        window.failing = c.failing;
+        trees.treeCalls = 0;
+        desktop.activate(browser);
+        const ProbeEvent event = lastEvent();
+        EXPECT_FALSE(event.isPrivate.has_value()) << label;
+        EXPECT_FALSE(event.title.has_value()) << label;
+        EXPECT_FALSE(event.url.has_value()) << label;
+        EXPECT_FALSE(event.pageTitle.has_value()) << label;
+        EXPECT_EQ(trees.treeCalls, c.treeCalls) << label;
     }
 }
 

@@ -22,7 +22,9 @@ constexpr std::array<std::string_view, 8> browserNames = {
 // bound clears them all.
 constexpr std::size_t maxCachedWindows = 32;
 
-enum class Privacy { isPrivate, notPrivate, unknown };
+// Whether a window is private (absent: unknown), or failed when a search did not answer.
+using Privacy = Automation::Answer<std::optional<bool>>;
+constexpr Privacy unread{.failed = true};
 
 class AddressBarTabs final : public TabReader {
 public:
@@ -39,19 +41,22 @@ public:
             return {}; // privacy unknown: nothing read belongs to the tracker's window
         }
         const std::string title = windowTitle.value_or("");
-        Privacy privacy = Privacy::notPrivate;
+        Privacy privacy{false};
         if (marksPrivateWindow(title, automation_->windowUserModelId(window).value_or(""))) {
-            privacy = Privacy::isPrivate;
+            privacy.value = true;
         } else if (*engine == Engine::chromium) {
             privacy = chromiumPrivacy(window, application);
         }
         TabRead tab;
-        if (privacy == Privacy::isPrivate) {
-            tab.isPrivate = true;
-            return tab; // neither address nor title of a private window leaves the probe
+        if (privacy.failed) {
+            // A search that did not answer is no absent sign; and after a timeout the next
+            // call would wait as long again.
+            tab.timedOut = true;
+            return tab;
         }
-        if (privacy == Privacy::notPrivate) {
-            tab.isPrivate = false;
+        tab.isPrivate = privacy.value;
+        if (tab.isPrivate == true) {
+            return tab; // neither address nor title of a private window leaves the probe
         }
         if (std::string page = pageTitleOf(title); !page.empty()) {
             tab.pageTitle = std::move(page);
@@ -93,45 +98,60 @@ private:
                automation_->windowTitle(window) == windowTitle;
     }
 
+    // Stops at the first search that fails.
     Privacy chromiumPrivacy(std::uint64_t window, const RunningApplication& application) {
         if (remembered(window).incognito) {
-            return Privacy::isPrivate;
+            return {true};
         }
-        const Automation::ElementPtr toolbar = automation_->findToolbar(window);
-        if (!toolbar) {
-            return Privacy::notPrivate; // no toolbar, no sign: a web app or a pop-up
+        const auto toolbar = automation_->findToolbar(window);
+        if (toolbar.failed) {
+            return unread;
         }
-        if (std::ranges::any_of(automation_->buttonNames(*toolbar),
-                                probe::IncognitoSigns::isSign)) {
+        if (!toolbar.value) {
+            return {false}; // no toolbar, no sign: a web app or a pop-up
+        }
+        const auto buttons = automation_->buttonNames(*toolbar.value);
+        if (buttons.failed) {
+            return unread;
+        }
+        if (std::ranges::any_of(buttons.value, probe::IncognitoSigns::isSign)) {
             remembered(window).incognito = true;
-            return Privacy::isPrivate;
+            return {true};
         }
-        const std::optional<std::string> profile = automation_->profileButtonName(*toolbar);
-        if (!profile) {
-            return Privacy::notPrivate; // no profile button known: the sign alone decides
+        const auto profile = automation_->profileButtonName(*toolbar.value);
+        if (profile.failed) {
+            return unread;
         }
-        if (probe::IncognitoSigns::isSign(*profile)) {
+        if (!profile.value) {
+            return {false}; // no profile button known: the sign alone decides
+        }
+        // The profile button is searched by its class, the buttons by their control type: a
+        // profile button exposed as another type, or past the buttons' bound, is seen only here.
+        if (probe::IncognitoSigns::isSign(*profile.value)) {
             remembered(window).incognito = true;
-            return Privacy::isPrivate;
+            return {true};
         }
-        if (probe::IncognitoSigns::isSingleProfileName(*profile)) {
-            return Privacy::notPrivate;
+        if (probe::IncognitoSigns::isSingleProfileName(*profile.value)) {
+            return {false};
         }
         const std::vector<std::string> names =
             profiles_->names(application.catalogueId().value_or(""));
-        return std::ranges::find(names, *profile) != names.end() ? Privacy::notPrivate
-                                                                 : Privacy::unknown;
+        if (std::ranges::find(names, *profile.value) != names.end()) {
+            return {false};
+        }
+        return {std::nullopt};
     }
 
     // The address comes only from the browser's own address field: Chromium's in its toolbar
     // (a window without one, an installed web app or a pop-up, has no address rather than a
-    // field of the page), Firefox's by its automation id.
+    // field of the page), Firefox's by its automation id. A search that fails finds none, and
+    // is the last.
     Automation::ElementPtr findAddressField(std::uint64_t window, Engine engine) {
         if (engine == Engine::gecko) {
-            return automation_->findByAutomationId(window, "urlbar-input");
+            return automation_->findByAutomationId(window, "urlbar-input").value;
         }
-        const Automation::ElementPtr toolbar = automation_->findToolbar(window);
-        return toolbar ? automation_->findEdit(*toolbar) : nullptr;
+        const auto toolbar = automation_->findToolbar(window);
+        return toolbar.value ? automation_->findEdit(*toolbar.value).value : nullptr;
     }
 
     // The cached field, looked up again when it cannot be read (stale, or never found).
