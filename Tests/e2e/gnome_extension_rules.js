@@ -12,7 +12,7 @@ const vm = require('node:vm');
 const [reporterFile, browsersHeader, browsersSource] = process.argv.slice(2);
 process.umask(0o022); // the folders made below have the modes they are given, nothing more
 const extension = vm.runInNewContext(`${fs.readFileSync(reporterFile, 'utf8')}
-    ({PRIVATE_TITLE_MARKS, privateByTitle, placeFor, mountOf, FocusReporter,
+    ({PRIVATE_TITLE_MARKS, privateByTitle, placeFor, mountsAbove, FocusReporter,
       PLACES_PER_PROGRAM, PLACES_PER_KIND, STALE_MS})`, {TextDecoder}); // GJS has it too
 // The extension's values, as plain values of this context (its own have other prototypes).
 const plain = value => JSON.parse(JSON.stringify(value));
@@ -111,20 +111,30 @@ const MOUNTINFO = [
     '25 22 0:22 / /opt rw,relatime shared:4 - ext4 /dev/sda3 rw',
     '26 25 0:23 / /opt/later rw,nosuid shared:5 - fuse.x x rw',
     '27 25 0:24 / /opt/later rw,relatime shared:6 - ext4 /dev/sda4 rw',
+    '28 23 0:25 / /home/u rw,nosuid,nodev,relatime shared:7 - fuse.sshfs sshfs rw,user_id=4242',
     '',
 ].join('\n');
 
-check('the mount that holds a path', () => {
-    for (const [file, point, options] of [
-        ['/usr/bin/orvel-probe', '/', 'rw,relatime'],
-        ['/home/u/orvel-probe', '/home', 'rw,nosuid,nodev'],
-        ['/homely/orvel-probe', '/', 'rw,relatime'],
-        ['/media/u/Disk Image/orvel-probe', '/media/u/Disk Image', 'rw,nosuid,nodev'],
-        ['/opt/later/orvel-probe', '/opt/later', 'rw,relatime'],
-    ])
-        assert.deepEqual(plain(extension.mountOf(MOUNTINFO, file)), {point, options}, file);
-    assert.equal(extension.mountOf('', '/usr/bin/orvel-probe'), null);
+check('the mounts on the way to a path, the one that holds it last', () => {
+    for (const [file, points, options] of [
+        ['/usr/bin/orvel-probe', ['/'], 'rw,relatime'],
+        ['/home/v/orvel-probe', ['/', '/home'], 'rw,nosuid,nodev'],
+        ['/home/u/bin/orvel-probe', ['/', '/home', '/home/u'], 'rw,nosuid,nodev,relatime'],
+        ['/homely/orvel-probe', ['/'], 'rw,relatime'],
+        ['/media/u/Disk Image/orvel-probe', ['/', '/media/u/Disk Image'], 'rw,nosuid,nodev'],
+        ['/opt/later/orvel-probe', ['/', '/opt', '/opt/later', '/opt/later'], 'rw,relatime'],
+    ]) {
+        const mounts = plain(extension.mountsAbove(MOUNTINFO, file));
+        assert.deepEqual(mounts.map(mount => mount.point), points, file);
+        assert.equal(mounts[mounts.length - 1].options, options, file);
+    }
+    assert.deepEqual(plain(extension.mountsAbove('', '/usr/bin/orvel-probe')), []);
 });
+
+// The mount points of MOUNTINFO mounted nosuid, as the test reads them: what a user may mount.
+const NOSUID_POINTS = MOUNTINFO.split('\n').map(line => line.split(' '))
+    .filter(fields => fields.length > 5 && fields[5].split(',').includes('nosuid'))
+    .map(fields => fields[4].replace(/\\040/g, ' '));
 
 // The reporter's check of a program, through a Gio that reads the test's folder tree as the
 // root of the file system, with the mounts above.
@@ -141,6 +151,11 @@ function installedIn(root, user, file) {
             new_for_path: at => ({
                 query_info: (attributes, flags) => {
                     assert.equal(flags, Gio.FileQueryInfoFlags.NOFOLLOW_SYMLINKS);
+                    // A user's FUSE daemon answers there, and might never answer the Shell.
+                    for (const point of NOSUID_POINTS) {
+                        assert.ok(at !== point && !at.startsWith(`${point}/`),
+                            `${at} looked at, on the nosuid mount ${point}`);
+                    }
                     const stat = fs.lstatSync(path.join(root, at));
                     return {
                         get_file_type: () => stat.isSymbolicLink() ? 3 : stat.isDirectory() ? 2 : 1,

@@ -68,22 +68,23 @@ function placeFor(held, program, now) {
     return {evict: stale[0][0]};
 }
 
-// The mount that holds the path, from the text of /proc/self/mountinfo: {point, options} of the
-// innermost (of equals, the last) mount point above it; null when none is.
-function mountOf(mountinfo, path) {
-    let found = null;
+// The mounts on the way to the path, from the text of /proc/self/mountinfo: {point, options} of
+// each mount point at or above it (those hidden under a later mount too), from the outermost
+// in (of equals, in their order).
+function mountsAbove(mountinfo, path) {
+    const found = [];
     for (const line of mountinfo.split('\n')) {
         const fields = line.split(' ');
         if (fields.length < 6)
             continue;
         const point = fields[4].replace(/\\([0-7]{3})/g, (_, octal) =>
             String.fromCharCode(parseInt(octal, 8)));
-        const holds = point === '/' || path === point || path.startsWith(`${point}/`);
-        if (holds && (found === null || point.length >= found.point.length))
-            found = {point, options: fields[5]};
+        if (point === '/' || path === point || path.startsWith(`${point}/`))
+            found.push({point, options: fields[5]});
     }
-    return found;
+    return found.sort((a, b) => a.point.length - b.point.length);
 }
+
 
 class FocusReporter {
     constructor(Gio, GLib, display) {
@@ -204,11 +205,16 @@ class FocusReporter {
     }
 
     // Whether no process of the Shell's user can have put the file there: it and every folder
-    // above it belong to another user (root, a package's) and nobody else may write them, on a
-    // file system mounted without nosuid (what a user may mount, FUSE or a disk image through
-    // udisks, is mounted nosuid). From the root down, so that nothing below a folder this user
-    // controls is looked at (a file system it mounted there might never answer).
+    // above it belong to another user (root, a package's) and nobody else may write them, on
+    // file systems mounted without nosuid (what a user may mount, FUSE or a disk image through
+    // udisks, is mounted nosuid). The mounts first, so that no folder at or below a mount of
+    // the user's is looked at: its FUSE daemon answers for it, and might never answer the
+    // Shell. Then from the root down, so that nothing below a folder this user controls is.
     _installed(path) {
+        const [, contents] = this._GLib.file_get_contents('/proc/self/mountinfo');
+        const mounts = mountsAbove(new TextDecoder().decode(contents), path);
+        if (mounts.length === 0 || mounts.some(mount => mount.options.split(',').includes('nosuid')))
+            return false;
         const user = new this._Gio.Credentials().get_unix_user();
         const parts = path.split('/').filter(part => part.length > 0);
         for (let depth = 0; depth <= parts.length; depth++) {
@@ -220,9 +226,7 @@ class FocusReporter {
                 (info.get_attribute_uint32('unix::mode') & 0o022) !== 0)
                 return false;
         }
-        const [, contents] = this._GLib.file_get_contents('/proc/self/mountinfo');
-        const mount = mountOf(new TextDecoder().decode(contents), path);
-        return mount !== null && !mount.options.split(',').includes('nosuid');
+        return true;
     }
 
     _add(sender, program) {
