@@ -4,8 +4,9 @@ to install it and runs on the X11 view; each subscribed probe gets its own repor
 that leaves does not stop the others'; only orvel-probe subscribes, a few places for each
 program, so that copies elsewhere lock the probe out no more; a refused probe says why; a
 stalled probe holds back no report of the others' and costs the bus one report of its own, and
-gives its place up to a newcomer once it has left a report untaken for long, then asks again;
-a private window reaches no subscriber with its title.
+gives its place up to a newcomer once it has left a report untaken for long, then asks again,
+and goes on asking while every place is taken; a private window reaches no subscriber with its
+title.
 Usage: test_gnome_extension.py PROBE X11_TEST_CLIENT HELPER_SCRIPT"""
 import json
 import os
@@ -69,6 +70,27 @@ class GnomeExtension(unittest.TestCase):
         os.set_blocking(process.stderr.fileno(), False)
         return (process.stderr.read() or b"").decode().splitlines()
 
+    def two_windows(self):
+        """A session with two windows of two applications, the first focused."""
+        desktop = self.start()
+        alpha = desktop.app("org.example.Alpha").window("Alpha one")
+        beta = desktop.app("org.example.Beta").window("Beta one")
+        alpha.focus()
+        return desktop, alpha, beta
+
+    def stalled_copies(self, desktop):
+        """Copies of the probe from two folders in every place of their kind, all stopped once
+        told of Alpha one."""
+        copies = []
+        for program in (self.copy(PROBE), self.copy(PROBE)):
+            for _ in range(PLACES_PER_PROGRAM):
+                process, lines = self.probe(desktop, program)
+                lines.wait_for(lambda e: e.get("title") == "Alpha one")
+                copies.append((process, lines))
+        for process, _ in copies:
+            process.send_signal(signal.SIGSTOP)
+        return copies
+
     def once(self, desktop, program=PROBE):
         return subprocess.run([program, "--once"], env=desktop.env, capture_output=True,
                               timeout=20)
@@ -113,18 +135,8 @@ class GnomeExtension(unittest.TestCase):
             self.assertNotIn(b"org.example.Alpha", refused.stdout)
 
     def test_a_stalled_subscriber_gives_its_place_up_to_a_newcomer_and_asks_again(self):
-        desktop = self.start()
-        alpha = desktop.app("org.example.Alpha").window("Alpha one")
-        beta = desktop.app("org.example.Beta").window("Beta one")
-        alpha.focus()
-        copies = []
-        for program in (self.copy(PROBE), self.copy(PROBE)):
-            for _ in range(PLACES_PER_PROGRAM):
-                process, lines = self.probe(desktop, program)
-                lines.wait_for(lambda e: e.get("title") == "Alpha one")
-                copies.append((process, lines))
-        for process, _ in copies:
-            process.send_signal(signal.SIGSTOP)
+        desktop, alpha, beta = self.two_windows()
+        copies = self.stalled_copies(desktop)
         # Stopped but with every report taken, they keep their places.
         refused = self.once(desktop)
         self.assertEqual(refused.stderr.decode().splitlines()[0], REFUSED)
@@ -139,6 +151,26 @@ class GnomeExtension(unittest.TestCase):
         alpha.focus()
         for _, lines in copies:
             lines.wait_for(lambda e: e.get("title") == "Alpha one", timeout=10)
+
+    def test_a_probe_that_lost_its_place_asks_again_until_one_is_free(self):
+        desktop, alpha, beta = self.two_windows()
+        copies = self.stalled_copies(desktop)
+        beta.focus()
+        # A newcomer that stays: once a place is given up, it takes it.
+        wait_until(lambda: b'"title":"Beta one"' in self.once(desktop).stdout,
+                   "a place given up", timeout=60)
+        newcomer, newcomer_lines = self.probe(desktop)
+        newcomer_lines.wait_for(lambda e: e.get("title") == "Beta one", timeout=10)
+        # The copy that lost its place finds every place taken when it reads again...
+        for process, _ in copies:
+            process.send_signal(signal.SIGCONT)
+        alpha.focus()
+        newcomer_lines.wait_for(lambda e: e.get("title") == "Alpha one", timeout=10)
+        # ...and asks again until the newcomer leaves, then is told the window in front.
+        newcomer.kill()
+        newcomer.wait()
+        for _, lines in copies:
+            lines.wait_for(lambda e: e.get("title") == "Alpha one", timeout=15)
 
     def test_a_private_window_reaches_no_subscriber_with_its_title(self):
         desktop = self.start()
@@ -197,8 +229,7 @@ class GnomeExtension(unittest.TestCase):
     def test_without_the_extension_the_probe_says_so_and_sees_x11_windows(self):
         desktop = self.start("--without-extension")
         desktop.app("org.example.Legacy", native=False).window("Legacy one").focus()
-        result = subprocess.run([PROBE, "--once"], env=desktop.env, capture_output=True,
-                                timeout=20)
+        result = self.once(desktop)
         self.assertEqual(result.stderr.decode().splitlines(), [
             "orvel-probe: GNOME Shell ohne die Erweiterung orvel-probe@orvel: einrichten mit "
             "install-gnome-extension.sh aus orvel-probe, wirksam ab der nächsten Anmeldung",
@@ -207,10 +238,7 @@ class GnomeExtension(unittest.TestCase):
         self.assertIn(b'"title":"Legacy one"', result.stdout)
 
     def test_each_probe_gets_its_reports_and_one_leaving_stops_no_other(self):
-        desktop = self.start()
-        alpha = desktop.app("org.example.Alpha").window("Alpha one")
-        beta = desktop.app("org.example.Beta").window("Beta one")
-        alpha.focus()
+        desktop, alpha, beta = self.two_windows()
         first, first_lines = self.probe(desktop)
         second, second_lines = self.probe(desktop)
         for lines in (first_lines, second_lines):
