@@ -100,26 +100,24 @@ TEST(WindowReport, ReadsNoWindowAndAnUnknownPid) {
     EXPECT_EQ(withoutPid->window->pid, 0);
 }
 
-TEST(WindowReport, ReadsWhetherTheWindowIsPrivate) {
+// A private window's caption is cleared, whatever the helper sent.
+TEST(WindowReport, APrivateWindowHasNoCaption) {
     struct Case {
         const char* text;
-        bool isPrivate;
         const char* caption;
     };
     for (const Case& c : {
              Case{R"({"window":{"id":"a","app":"firefox","caption":"","pid":7,"private":true}})",
-                  true, ""},
-             // A helper that sent the title all the same: it goes no further.
-             Case{R"({"window":{"id":"a","app":"firefox","caption":"Bank","private":true}})", true,
                   ""},
+             // A helper that sent the title all the same: it goes no further.
+             Case{R"({"window":{"id":"a","app":"firefox","caption":"Bank","private":true}})", ""},
              Case{R"({"window":{"id":"a","app":"firefox","caption":"Bank","private":false}})",
-                  false, "Bank"},
+                  "Bank"},
              // A helper that tells nothing of privacy (KWin's script, an older extension).
-             Case{R"({"window":{"id":"a","app":"firefox","caption":"Bank"}})", false, "Bank"},
+             Case{R"({"window":{"id":"a","app":"firefox","caption":"Bank"}})", "Bank"},
          }) {
         const auto report = parseReport(c.text);
         ASSERT_TRUE(report && report->window) << c.text;
-        EXPECT_EQ(report->window->isPrivate, c.isPrivate) << c.text;
         EXPECT_EQ(report->window->caption, c.caption) << c.text;
     }
 }

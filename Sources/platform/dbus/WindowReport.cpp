@@ -42,18 +42,16 @@ std::optional<Report> parseReport(std::string_view json) {
         }
         pid = static_cast<ProcessId>(found->get<std::int64_t>());
     }
-    bool isPrivate = false;
     if (const auto found = window->find("private"); found != window->end()) {
         if (!found->is_boolean()) {
             return std::nullopt;
         }
-        isPrivate = found->get<bool>();
+        if (found->get<bool>()) {
+            caption->clear(); // whatever a helper sent, a private window's title goes no further
+        }
     }
-    if (isPrivate) {
-        caption->clear(); // whatever a helper sent, a private window's title goes no further
-    }
-    report.window = ReportedWindow{std::move(*id), std::move(*application), std::move(*caption),
-                                   pid, isPrivate};
+    report.window =
+        ReportedWindow{std::move(*id), std::move(*application), std::move(*caption), pid};
     return report;
 }
 
