@@ -25,6 +25,17 @@ def peak_kib(env, argv):
     return int(result.stderr.strip().splitlines()[-1])
 
 
+def memory_kib(pid):
+    """Resident memory of a running process now (VmRSS) and at its peak so far (VmHWM), in KiB."""
+    values = {}
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            key, _, rest = line.partition(":")
+            if key in ("VmRSS", "VmHWM"):
+                values[key] = int(rest.split()[0])
+    return values
+
+
 def cpu_seconds(pid, seconds):
     """The CPU time (user and system) the process spends over the next seconds."""
     def used():

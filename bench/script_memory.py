@@ -15,6 +15,7 @@ import threading
 import time
 
 from headless import PROBE
+from measure import cpu_seconds, memory_kib, peak_kib
 
 STEPS = 4_500_000
 
@@ -41,27 +42,11 @@ def environment(script):
     return {"PATH": os.environ["PATH"], "HOME": tempfile.gettempdir(), "ORVEL_SCRIPT": script}
 
 
-def status_kib(pid):
-    values = {}
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            key, _, rest = line.partition(":")
-            if key in ("VmRSS", "VmHWM"):
-                values[key] = int(rest.split()[0])
-    return values
-
-
-def cpu_seconds(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def once(probe, script):
     """Peak KiB (GNU time's %M) and wall seconds of one --once."""
     start = time.monotonic()
-    done = subprocess.run(["/usr/bin/time", "-f", "%M", probe, "--once"], env=environment(script),
-                          capture_output=True, text=True, check=True)
-    return int(done.stderr.strip().splitlines()[-1]), time.monotonic() - start
+    peak = peak_kib(environment(script), [probe, "--once"])
+    return peak, time.monotonic() - start
 
 
 def run(probe, script, seconds):
@@ -76,9 +61,8 @@ def run(probe, script, seconds):
 
     reader = threading.Thread(target=read, daemon=True)
     reader.start()
-    time.sleep(seconds)
-    memory = status_kib(process.pid)
-    cpu = cpu_seconds(process.pid)
+    cpu = cpu_seconds(process.pid, seconds)
+    memory = memory_kib(process.pid)
     process.kill()
     process.wait()
     reader.join()

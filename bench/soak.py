@@ -18,16 +18,7 @@ import threading
 import time
 
 from headless import CLIENT, PROBE, start_desktop, stop_desktop
-
-
-def memory_kib(pid):
-    values = {}
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            key, _, rest = line.partition(":")
-            if key in ("VmRSS", "VmHWM"):
-                values[key] = int(rest.split()[0])
-    return values
+from measure import memory_kib
 
 
 class Client:
