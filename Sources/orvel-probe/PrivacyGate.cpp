@@ -19,6 +19,13 @@ Privacy decidePrivacy(const PrivacyEvidence& evidence) {
     return Privacy::unknown;
 }
 
+std::optional<bool> learntPrivacy(const PrivacyEvidence& evidence) {
+    if (evidence.read == true || evidence.title == true) {
+        return true;
+    }
+    return evidence.read == false ? std::optional<bool>(false) : std::nullopt;
+}
+
 ProbeEvent passPrivacyGate(const ProbeEvent& event, Privacy privacy) {
     ProbeEvent gated = event;
     switch (privacy) {

@@ -28,6 +28,10 @@ struct PrivacyEvidence {
 // answered for now); then what the window was known as, private first; else unknown.
 [[nodiscard]] Privacy decidePrivacy(const PrivacyEvidence& evidence);
 
+// What this read or title found the window to be, to be known by when later reads fail: only a
+// read or a title answers for the window itself.
+[[nodiscard]] std::optional<bool> learntPrivacy(const PrivacyEvidence& evidence);
+
 // The event as it may be written: a private window's line keeps "private" and loses what
 // names the window; an unknown one loses the same and says nothing of privacy.
 [[nodiscard]] ProbeEvent passPrivacyGate(const ProbeEvent& event, Privacy privacy);

@@ -175,7 +175,7 @@ void Probe::refresh() {
         }
     }
 
-    if (currentApp->bundleIdentifier && isBrowser(*currentApp)) {
+    if (isBrowser(*currentApp)) { // which has a bundle identifier
         const PrivacyEvidence privacy = addActiveTab(event, window);
         emitIfChanged(passPrivacyGate(event, decidePrivacy(privacy)));
         return;

@@ -81,7 +81,8 @@ private:
     // window's privacy for the gate every such line passes (PrivacyGate.hpp).
     [[nodiscard]] PrivacyEvidence addActiveTab(ProbeEvent& event,
                                                const platform::ElementRef& window);
-    [[nodiscard]] std::optional<bool> knownPrivacy(const platform::ElementRef& window) const;
+    [[nodiscard]] std::optional<bool> knownPrivacy(const platform::ElementRef& window);
+    // What a read or title found the window to be is kept for the reads that fail later.
     void rememberPrivacy(const platform::ElementRef& window, const PrivacyEvidence& evidence);
     void noteTree(const std::string& bundleId, bool available);
     [[nodiscard]] BrowserInfo browserInfo(CataloguedBundleId bundleId, BrowserFamily family);
@@ -124,6 +125,8 @@ private:
         bool isPrivate = false;
     };
     std::vector<KnownWindow> knownWindows;
+    [[nodiscard]] std::vector<KnownWindow>::iterator
+    knownWindow(const platform::ElementRef& window);
     bool scriptFailed = false; // the last tab script could not be made or run
 };
 

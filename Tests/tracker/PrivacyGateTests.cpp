@@ -49,6 +49,18 @@ TEST(PrivacyGate, OnlyAnAnswerNamesTheWindow) {
     }
 }
 
+// Only what answers for the window itself is kept for it: not what was known, not Safari's
+// silence.
+TEST(PrivacyGate, WhatAWindowIsKnownByLater) {
+    EXPECT_EQ(learntPrivacy({.read = true}), true);
+    EXPECT_EQ(learntPrivacy({.read = false, .known = true}), false);
+    EXPECT_EQ(learntPrivacy({.read = false, .title = true}), true);
+    EXPECT_EQ(learntPrivacy({.title = true}), true);
+    EXPECT_EQ(learntPrivacy({.title = false}), std::nullopt);
+    EXPECT_EQ(learntPrivacy({.known = true}), std::nullopt);
+    EXPECT_EQ(learntPrivacy({.answeredWithoutTelling = true}), std::nullopt);
+}
+
 TEST(PrivacyGate, WhatEachVerdictLeavesInTheLine) {
     const ProbeEvent named = passPrivacyGate(browserLine(false), Privacy::notPrivate);
     EXPECT_EQ(named, browserLine(false));
