@@ -142,16 +142,28 @@ protected:
         return started;
     }
 
-    // Another bus of the test's own, run by the installed dbus-daemon or by a copy of it in the
-    // test's folder under /tmp, where anyone may have put it; its address.
-    std::string otherBus(bool copy) {
-        std::string program = "/usr/bin/dbus-daemon";
-        if (copy) {
-            program = folder_ + "/dbus-daemon";
-            std::ofstream(program, std::ios::binary)
-                << std::ifstream("/usr/bin/dbus-daemon", std::ios::binary).rdbuf();
-            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    // The installed dbus-daemon, or a copy of it in the test's folder under /tmp, where anyone
+    // may have put it.
+    [[nodiscard]] std::string busDaemon(bool copy) const {
+        if (!copy) {
+            return "/usr/bin/dbus-daemon";
         }
+        std::string program = folder_ + "/dbus-daemon";
+        std::ofstream(program, std::ios::binary)
+            << std::ifstream("/usr/bin/dbus-daemon", std::ios::binary).rdbuf();
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        return program;
+    }
+
+    // The address of the bus a launcher started with "run:".
+    static std::string launcherBus(Subprocess& launcher) {
+        const auto address = launcher.readLines(1, 10s);
+        EXPECT_EQ(address.size(), 1U) << launcher.stderrText();
+        return address.empty() ? "" : address.front();
+    }
+
+    // Another bus of the test's own, run by the program; its address.
+    std::string otherBus(const std::string& program) {
         auto& bus = otherBuses_.emplace_back(std::make_unique<Subprocess>(
             program, std::vector<std::string>{"dbus-daemon",
                                               "--config-file=" + besideFakes("private-bus.conf"),
@@ -354,8 +366,6 @@ TEST_F(TabReaderOnABus, SocketsThatHoldTheConnectionCostAReadItsBoundAtMost) {
 // (AT_SPI_BUS_ADDRESS): only the launcher the system installed is believed, in what it names
 // and in what it says of the switch. A launcher that does not answer costs a call's time.
 TEST_F(TabReaderOnABus, OnlyTheInstalledLauncherNamesTheAccessibilityBus) {
-    const ProcessId pid = serve("browser");
-    ASSERT_NE(pid, 0);
     ::unsetenv("AT_SPI_BUS_ADDRESS");
     struct Case {
         const char* as;
@@ -372,7 +382,16 @@ TEST_F(TabReaderOnABus, OnlyTheInstalledLauncherNamesTheAccessibilityBus) {
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.as) + (c.answers ? "" : ", never answering");
-        const auto owner = launcher(c.as, c.answers ? address_ : "never", c.switchState);
+        // The installed launcher names the bus it runs; the others name the test's, where the
+        // browser answers all the same.
+        const bool runsBus = c.answers && std::string_view(c.as) == "installed";
+        const auto owner = launcher(c.as,
+                                    runsBus     ? "run:/usr/bin/dbus-daemon"
+                                    : c.answers ? address_
+                                                : "never",
+                                    c.switchState);
+        const ProcessId pid = serve("browser", "", runsBus ? launcherBus(*owner) : address_);
+        ASSERT_NE(pid, 0) << label;
         const auto tab = readWithin(makeTabReader(), firefox(pid), "Seite — Mozilla Firefox");
         ASSERT_TRUE(tab.has_value()) << label;
         EXPECT_EQ(tab->url.has_value(), c.read) << label;
@@ -381,40 +400,53 @@ TEST_F(TabReaderOnABus, OnlyTheInstalledLauncherNamesTheAccessibilityBus) {
             << label;
         owner->closeStdin(); // gives up the name, and takes its copy with it
         EXPECT_EQ(owner->waitForExit(10s), 0) << label << owner->stderrText();
+        application_->kill();
     }
 }
 
 // The launcher names a socket that any process of the user may bind in the bus's place (once the
-// bus has gone, or by replacing its file): only a bus daemon the system installed is believed to
-// listen there. Where the host names the bus (AT_SPI_BUS_ADDRESS), its word stands.
-TEST_F(TabReaderOnABus, WhereTheLauncherPointsOnlyAnInstalledBusDaemonIsBelieved) {
+// bus has gone, or by replacing its file), or run a bus daemon of its own on: only the bus the
+// launcher started, with a bus daemon the system installed, is believed there. Where the host
+// names the bus (AT_SPI_BUS_ADDRESS), its word stands.
+TEST_F(TabReaderOnABus, WhereTheLauncherPointsOnlyItsOwnInstalledBusDaemonIsBelieved) {
     struct Case {
         const char* label;
         bool copy;
+        bool launcherRunsIt;
         bool hostNamesIt;
         bool read;
     };
     const Case cases[] = {
-        {"dbus-daemon, named by the launcher", false, false, true},
-        {"a copy of dbus-daemon under /tmp, named by the launcher", true, false, false},
-        {"a copy of dbus-daemon under /tmp, named by the host", true, true, true},
+        {"dbus-daemon, run and named by the launcher", false, true, false, true},
+        {"a copy of dbus-daemon under /tmp, run and named by the launcher", true, true, false,
+         false},
+        {"dbus-daemon run by another process, named by the launcher", false, false, false, false},
+        {"a copy of dbus-daemon under /tmp, named by the host", true, false, true, true},
     };
     for (const Case& c : cases) {
-        const std::string bus = otherBus(c.copy);
+        const std::string program = busDaemon(c.copy);
+        std::string bus;
+        std::unique_ptr<Subprocess> owner;
+        if (c.launcherRunsIt) {
+            owner = launcher("installed", "run:" + program, "on");
+            bus = launcherBus(*owner);
+        } else {
+            bus = otherBus(program);
+            owner = launcher("installed", bus, "on");
+        }
         ASSERT_FALSE(bus.empty()) << c.label;
-        const ProcessId pid = serve("browser", "", bus);
-        ASSERT_NE(pid, 0) << c.label;
         if (c.hostNamesIt) {
             ::setenv("AT_SPI_BUS_ADDRESS", bus.c_str(), 1);
         } else {
             ::unsetenv("AT_SPI_BUS_ADDRESS");
         }
-        const auto owner = launcher("installed", bus, "on");
+        const ProcessId pid = serve("browser", "", bus);
+        ASSERT_NE(pid, 0) << c.label;
         const auto tab = readWithin(makeTabReader(), firefox(pid), "Seite — Mozilla Firefox");
         ASSERT_TRUE(tab.has_value()) << c.label;
         EXPECT_EQ(tab->url.has_value(), c.read) << c.label;
         EXPECT_EQ(tab->isPrivate.has_value(), c.read) << c.label;
-        owner->closeStdin(); // gives up the name, and takes its copy with it
+        owner->closeStdin(); // gives up the name, and takes its copy and its bus with it
         EXPECT_EQ(owner->waitForExit(10s), 0) << c.label << owner->stderrText();
         application_->kill();
     }

@@ -1,16 +1,20 @@
 #!/usr/bin/python3
 """A stand-in for the accessibility bus's launcher (at-spi-bus-launcher) on the session bus
 named by DBUS_SESSION_BUS_ADDRESS: it owns org.a11y.Bus, answers GetAddress with ADDRESS ("never":
-does not answer it at all) and tells the accessibility switch as SWITCH (on or off).
+does not answer it at all; "run:PROGRAM": the address of a bus it starts itself with that
+dbus-daemon and the tests' private configuration, as the real launcher does) and tells the
+accessibility switch as SWITCH (on or off).
 Usage: fake_bus_launcher.py AS ADDRESS SWITCH, where AS is
   installed  a copy of the interpreter named at-spi-bus-launcher, in a folder of root's that no
              one else may write, as the system installs the launcher (the tests run as root);
   squatter   the same copy in a folder under /tmp, which anyone may write;
   plain      the interpreter itself.
-Prints "ready PID FOLDER" (the copy's folder, if any) once it owns the name; ends at the end of
-standard input, and takes its copy with it."""
+Prints "ready PID FOLDER" (the copy's folder, if any) once it owns the name, then the address of
+a bus it runs; ends at the end of
+standard input, and takes its copy and its bus with it."""
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -41,6 +45,13 @@ if AS in ("installed", "squatter") and COPY_FOLDER not in os.environ:
     run_as_copy()
 
 from gi.repository import Gio, GLib  # noqa: E402
+
+bus = None
+if ADDRESS.startswith("run:"):
+    config = os.path.join(os.path.dirname(os.path.abspath(__file__)), "private-bus.conf")
+    bus = subprocess.Popen([ADDRESS[4:], f"--config-file={config}", "--nofork",
+                            "--print-address=1"], stdout=subprocess.PIPE, text=True)
+    ADDRESS = bus.stdout.readline().strip()
 
 
 def reply_for(message):
@@ -80,6 +91,11 @@ owned = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.
 if owned != 1:
     raise SystemExit("org.a11y.Bus has an owner already")
 print("ready", os.getpid(), os.environ.get(COPY_FOLDER, ""), flush=True)
+if bus is not None:
+    print(ADDRESS, flush=True)
 sys.stdin.read()
+if bus is not None:
+    bus.kill()
+    bus.wait()
 if COPY_FOLDER in os.environ:
     shutil.rmtree(os.environ[COPY_FOLDER], ignore_errors=True)

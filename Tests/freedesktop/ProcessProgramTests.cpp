@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -250,3 +251,29 @@ TEST_F(InstalledProgram, OneOfTheNamesAndAProcessThatIsGone) {
 }
 
 } // namespace
+
+// The parent as the kernel tells it, also where the process's name holds ")" and spaces, which
+// /proc/PID/stat does not quote.
+TEST(ProcessParent, IsReadPastANameOfAnyCharacters) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::prctl(PR_SET_NAME, "x) S 1 (y");
+        (void)::write(ready[1], "r", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(platform::freedesktop::parentOf(static_cast<std::uint32_t>(child)),
+              static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(platform::freedesktop::parentOf(static_cast<std::uint32_t>(::getpid())),
+              static_cast<std::uint32_t>(::getppid()));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(platform::freedesktop::parentOf(static_cast<std::uint32_t>(child)), std::nullopt);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}

@@ -4,6 +4,7 @@
 #include "MessageArguments.hpp"
 #include "ProcessProgram.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,12 +17,24 @@ constexpr const char* nullPath = "/org/a11y/atspi/null";
 constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 
+// The kernel names whoever listens on the socket: the launcher's own bus is the installed bus
+// daemon it started, or the launcher itself where it hands its socket to dbus-broker.
+bool isLaunchersBus(std::optional<unsigned long> listener, std::uint32_t launcher) {
+    if (!listener || *listener > UINT32_MAX) {
+        return false;
+    }
+    const auto pid = static_cast<std::uint32_t>(*listener);
+    return pid == launcher ||
+           (freedesktop::parentOf(pid) == launcher &&
+            freedesktop::runsInstalledProgram(pid, {"dbus-daemon", "dbus-broker-launch"}));
+}
+
 } // namespace
 
 std::optional<BusAddress> accessibilityBusAddress(std::chrono::milliseconds timeout,
                                                   AccessibilityBus::Clock::time_point deadline) {
     if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) {
-        return BusAddress{address, false};
+        return BusAddress{address, std::nullopt};
     }
     auto launcher = BusLauncher::find(timeout, deadline);
     if (!launcher) {
@@ -32,7 +45,7 @@ std::optional<BusAddress> accessibilityBusAddress(std::chrono::milliseconds time
     if (!address || !isLocalSocketAddress(*address)) {
         return std::nullopt;
     }
-    return BusAddress{std::move(*address), true};
+    return BusAddress{std::move(*address), launcher->process()};
 }
 
 AccessibilityBus::AccessibilityBus(std::chrono::milliseconds callTimeout)
@@ -65,13 +78,7 @@ bool AccessibilityBus::connect() {
     if (!connection->isOpen()) {
         return failed();
     }
-    // The kernel names whoever listens on the socket: dbus-daemon, or the launcher itself where
-    // it hands its socket to dbus-broker.
-    if (const auto listener = connection->peerProcess();
-        address->fromLauncher &&
-        (!listener || !freedesktop::runsInstalledProgram(static_cast<std::uint32_t>(*listener),
-                                                         {"dbus-daemon", "dbus-broker-launch",
-                                                          "dbus-broker", "at-spi-bus-launcher"}))) {
+    if (address->launcher && !isLaunchersBus(connection->peerProcess(), *address->launcher)) {
         return failed();
     }
     connection_ = std::move(connection);

@@ -109,9 +109,11 @@ private:
 // Where the accessibility bus is, and whether it is the host's word.
 struct BusAddress {
     std::string address;
-    // The launcher's word names a socket that any process of the user may have bound in the
-    // bus's place: there, only a bus daemon the system installed is believed to listen.
-    bool fromLauncher = false;
+    // The launcher that named it, where it did: its word names a socket that any process of the
+    // user may have bound in the bus's place, or run a bus of its own on. There only the
+    // launcher's own bus is believed: an installed bus daemon the launcher started, or the
+    // launcher itself (which listens where it hands its socket to dbus-broker).
+    std::optional<std::uint32_t> launcher;
 };
 
 // The address of the accessibility bus: AT_SPI_BUS_ADDRESS (the host's word), else what the

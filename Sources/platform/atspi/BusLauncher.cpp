@@ -25,9 +25,9 @@ Message callBy(Connection& bus, Clock::time_point deadline, const Message& ask) 
 
 } // namespace
 
-BusLauncher::BusLauncher(std::unique_ptr<Connection> session, std::string owner,
+BusLauncher::BusLauncher(std::unique_ptr<Connection> session, std::string owner, std::uint32_t pid,
                          std::chrono::milliseconds callTimeout, Clock::time_point deadline)
-    : session_(std::move(session)), owner_(std::move(owner)), callTimeout_(callTimeout),
+    : session_(std::move(session)), owner_(std::move(owner)), pid_(pid), callTimeout_(callTimeout),
       deadline_(deadline) {}
 
 std::optional<BusLauncher> BusLauncher::find(std::chrono::milliseconds callTimeout,
@@ -68,7 +68,7 @@ std::optional<BusLauncher> BusLauncher::find(std::chrono::milliseconds callTimeo
     if (!pid || !freedesktop::runsInstalledProgram(*pid, {launcherProgram})) {
         return std::nullopt;
     }
-    return BusLauncher(std::move(session), std::move(*owner), callTimeout, deadline);
+    return BusLauncher(std::move(session), std::move(*owner), *pid, callTimeout, deadline);
 }
 
 std::optional<std::string> BusLauncher::busAddress() {

@@ -27,13 +27,16 @@ public:
     std::optional<std::string> busAddress();
     // Whether the desktop's accessibility is switched on (org.a11y.Status IsEnabled).
     std::optional<bool> enabled();
+    // The launcher's process, checked as the installed launcher.
+    [[nodiscard]] std::uint32_t process() const { return pid_; }
 
 private:
-    BusLauncher(std::unique_ptr<Connection> session, std::string owner,
+    BusLauncher(std::unique_ptr<Connection> session, std::string owner, std::uint32_t pid,
                 std::chrono::milliseconds callTimeout, Clock::time_point deadline);
 
     std::unique_ptr<Connection> session_;
     std::string owner_; // the unique name that was checked: asked, never the well-known name
+    std::uint32_t pid_;
     std::chrono::milliseconds callTimeout_;
     Clock::time_point deadline_;
 };

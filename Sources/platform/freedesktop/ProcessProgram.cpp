@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -100,6 +102,28 @@ std::optional<std::string> installedProgramOf(std::uint32_t pid) {
         }
     }
     return fileName(path);
+}
+
+// /proc/PID/stat: "PID (NAME) STATE PPID ...", where the name may hold any character but the
+// last ")" ends it.
+std::optional<std::uint32_t> parentOf(std::uint32_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::array<char, 1024> line{};
+    if (!stat.read(line.data(), line.size() - 1) && stat.gcount() <= 0) {
+        return std::nullopt;
+    }
+    const std::string_view text(line.data(), static_cast<std::size_t>(stat.gcount()));
+    const std::size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string_view::npos || nameEnd + 4 >= text.size()) {
+        return std::nullopt;
+    }
+    const std::string_view rest = text.substr(nameEnd + 4); // past ") S "
+    std::uint32_t parent = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), parent);
+    if (error != std::errc{} || end == rest.data()) {
+        return std::nullopt;
+    }
+    return parent;
 }
 
 bool runsInstalledProgram(std::uint32_t pid, std::initializer_list<std::string_view> programs) {

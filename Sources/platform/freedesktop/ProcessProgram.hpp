@@ -23,6 +23,10 @@ std::optional<std::string> programOf(std::uint32_t pid);
 // while it runs (a package update) counts when it is gone everywhere.
 std::optional<std::string> installedProgramOf(std::uint32_t pid);
 
+// The process that started this one (its parent, as the kernel tells it now); absent when it
+// cannot be read.
+std::optional<std::uint32_t> parentOf(std::uint32_t pid);
+
 // Whether the process runs one of these programs as the system installed it: how a peer on a
 // bus is believed to be the desktop's own service.
 bool runsInstalledProgram(std::uint32_t pid, std::initializer_list<std::string_view> programs);
