@@ -65,14 +65,14 @@ std::shared_ptr<PresenceReport> PresenceReport::start(platform::Platform& platfo
     platform::Presence* presence = platform.presence;
     const bool idleWatched =
         presence != nullptr &&
-        presence->watchIdle(thresholdSeconds,
-                            [weak = report->weak_from_this()](bool idle, double since) {
-                                if (const auto self = weak.lock()) {
-                                    self->idleChanged(idle, since);
-                                }
-                            });
+        presence->watchIdle(thresholdSeconds, [weak = report->weak_from_this()](
+                                                  std::optional<bool> idle, double since) {
+            if (const auto self = weak.lock()) {
+                self->idleChanged(idle, since);
+            }
+        });
     if (!idleWatched) {
-        log(platform.streams, "Leerlauf kann auf diesem Desktop nicht erkannt werden");
+        report->idleChanged(std::nullopt, 0.0);
     }
     const bool lockWatched =
         presence != nullptr &&
@@ -87,14 +87,21 @@ std::shared_ptr<PresenceReport> PresenceReport::start(platform::Platform& platfo
     return report;
 }
 
-void PresenceReport::idleChanged(bool idle, double since) {
+void PresenceReport::idleChanged(std::optional<bool> idle, double since) {
+    if (!idle) {
+        if (!idleUnknownSaid_) {
+            idleUnknownSaid_ = true;
+            log(platform_.streams, "Leerlauf kann auf diesem Desktop nicht erkannt werden");
+        }
+        return;
+    }
     if (idle_ == idle) {
         return;
     }
     idle_ = idle;
     // Every desktop's idle time passes here, whatever its peer answered.
     platform::MainLoop& loop = platform_.mainLoop;
-    write(true, idle, sensibleIdleStart(since, loop.now(), loop.bootTime()));
+    write(true, *idle, sensibleIdleStart(since, loop.now(), loop.bootTime()));
 }
 
 void PresenceReport::lockChanged(std::optional<bool> locked) {

@@ -36,13 +36,14 @@ public:
     PresenceReport(Token, platform::Platform& platform);
 
 private:
-    void idleChanged(bool idle, double since);
+    void idleChanged(std::optional<bool> idle, double since);
     void lockChanged(std::optional<bool> locked);
     void write(bool idleLine, bool value, double at);
 
     platform::Platform& platform_;
     std::optional<bool> idle_;
     std::optional<bool> locked_;
+    bool idleUnknownSaid_ = false;
     bool lockUnknownSaid_ = false;
 };
 

@@ -258,8 +258,9 @@ public:
 
     // On the main thread: idle is true once no input has come for the threshold, false when
     // input comes again; since is the wall-clock moment (seconds since the Unix epoch) input
-    // stopped or came back.
-    using IdleHandler = std::function<void(bool idle, double since)>;
+    // stopped or came back. Absent: the desktop found out later that it cannot tell after all
+    // (its compositor offers no way, refused or did not answer); said once, and nothing follows.
+    using IdleHandler = std::function<void(std::optional<bool> idle, double since)>;
     // Starts watching for idleness of at least thresholdSeconds. The first call of the handler
     // tells the state at the start; it may come before this returns. False when the desktop
     // cannot tell idleness; the handler is then never called.

@@ -154,7 +154,7 @@ TEST_F(PresenceTest, AnIdleStartAndAnUnknownLockSayOnlyWhatIsKnown) {
     EXPECT_EQ(lastEvent().type, ProbeEvent::Kind::lock);
 }
 
-TEST_F(PresenceTest, ALockServiceThatTurnsOutSilentIsSaidOnceAndEndsTheLockLines) {
+TEST_F(PresenceTest, AServiceThatTurnsOutSilentIsSaidOnceAndEndsItsLines) {
     desktop.locked.reset();
     startWithIdleAfter(60);
     desktop.setLocked(std::nullopt);
@@ -164,6 +164,14 @@ TEST_F(PresenceTest, ALockServiceThatTurnsOutSilentIsSaidOnceAndEndsTheLockLines
     for (const ProbeEvent& event : events()) {
         EXPECT_NE(event.type, ProbeEvent::Kind::lock);
     }
+
+    const std::size_t before = lines();
+    desktop.idleTurnsOutUnknown();
+    desktop.idleTurnsOutUnknown();
+    desktop.advance(120.0);
+    EXPECT_EQ(lines(), before);
+    EXPECT_EQ(std::count(desktop.err.begin(), desktop.err.end(), '\n'), 2);
+    EXPECT_NE(desktop.err.find("Leerlauf"), std::string::npos);
 }
 
 TEST_F(PresenceTest, ADesktopThatCannotTellSaysSoOnceEachAndWritesNoLine) {

@@ -485,11 +485,20 @@ bool SimDesktop::watchIdle(double thresholdSeconds, IdleHandler handler) {
     if (!tellsIdle) {
         return false;
     }
+    idleHandler_ = handler;
     idleClock_ = std::make_unique<platform::IdleClock>(
         *this, thresholdSeconds, [this] { return now_ - lastInput_; }, std::move(handler),
         [this](bool listen) { listeningForReturn = listen; });
     idleClock_->start();
     return true;
+}
+
+void SimDesktop::idleTurnsOutUnknown() {
+    idleClock_.reset();
+    if (idleHandler_) {
+        idleHandler_(std::nullopt, now_);
+    }
+    runPosted();
 }
 
 bool SimDesktop::watchLock(LockHandler handler) {

@@ -125,6 +125,8 @@ public:
     void inputUnseen();
     // Whether the desktop's return event is asked for (as Windows' raw input): only while idle.
     bool listeningForReturn = false;
+    // The idle watch finds out it cannot tell after all (the compositor did not answer).
+    void idleTurnsOutUnknown();
     // Locks or unlocks the session and tells the watcher; absent: the lock's service turned
     // out not to answer.
     void setLocked(std::optional<bool> value);
@@ -218,6 +220,7 @@ private:
     bool runningPosted_ = false;
     double lastInput_ = now_;
     std::unique_ptr<platform::IdleClock> idleClock_;
+    IdleHandler idleHandler_;
     LockHandler lockHandler_;
 };
 

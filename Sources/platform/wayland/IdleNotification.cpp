@@ -3,20 +3,23 @@
 #include "DisplayEvents.hpp"
 #include "ext-idle-notify-v1-client.h"
 #include "kde-idle-client.h"
+#include "posix/Descriptor.hpp"
 #include "posix/PollLoop.hpp"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
-#include <poll.h>
+#include <fcntl.h>
+#include <string>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <wayland-client.h>
 
 namespace platform::wayland {
 namespace {
-
-constexpr auto answerBound = std::chrono::seconds(1);
 
 struct Globals {
     std::uint32_t notifier = 0; // ext_idle_notifier_v1
@@ -39,44 +42,48 @@ void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 constexpr wl_registry_listener registryListener{onGlobal, onGlobalRemove};
 
 void onDone(void* data, wl_callback*, std::uint32_t) {
-    *static_cast<bool*>(data) = true;
+    static_cast<IdleNotification*>(data)->answered();
 }
 constexpr wl_callback_listener doneListener{onDone};
 
-// A round trip that gives up after the bound: the main thread never waits long on a compositor.
-bool boundedRoundTrip(wl_display* display) {
-    bool done = false;
-    wl_callback* callback = wl_display_sync(display);
-    if (callback == nullptr) {
-        return false;
+// The socket libwayland would connect to, connected without waiting: a compositor whose
+// backlog is full never holds the probe in connect(). WAYLAND_SOCKET (a connection the parent
+// made) is libwayland's own to take.
+wl_display* connectWithoutWaiting() {
+    if (const char* inherited = std::getenv("WAYLAND_SOCKET"); inherited != nullptr) {
+        return wl_display_connect(nullptr);
     }
-    wl_callback_add_listener(callback, &doneListener, &done);
-    const auto deadline = std::chrono::steady_clock::now() + answerBound;
-    while (!done) {
-        if (wl_display_dispatch_pending(display) < 0 || wl_display_flush(display) < 0) {
-            break;
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    const std::string name = named != nullptr && *named != '\0' ? named : "wayland-0";
+    std::string path = name;
+    if (!name.starts_with('/')) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime == nullptr || *runtime == '\0') {
+            return nullptr;
         }
-        if (done || wl_display_prepare_read(display) != 0) {
-            continue;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd readable{wl_display_get_fd(display), POLLIN, 0};
-        const int ready =
-            left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
-        if (ready > 0) {
-            if (wl_display_read_events(display) < 0) {
-                break;
-            }
-        } else {
-            wl_display_cancel_read(display);
-            if (ready == 0 || errno != EINTR) {
-                break;
-            }
-        }
+        path = std::string(runtime) + "/" + name;
     }
-    wl_callback_destroy(callback);
-    return done;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        return nullptr;
+    }
+    std::memcpy(address.sun_path, path.data(), path.size());
+    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd) {
+        return nullptr;
+    }
+    int connected = -1;
+    do {
+        connected =
+            ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (connected != 0 && errno == EINTR);
+    // A Unix socket connects at once or not at all (EAGAIN: the backlog is full).
+    const int flags = connected == 0 ? ::fcntl(fd.get(), F_GETFL) : -1;
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return nullptr;
+    }
+    return wl_display_connect_to_fd(fd.release()); // closes the descriptor if it fails
 }
 
 void idled(void* data, ext_idle_notification_v1*) {
@@ -102,16 +109,21 @@ void quiet(const char*, va_list) {}
 struct IdleNotification::Connection {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
+    wl_callback* question = nullptr; // the round trip being waited for
     wl_seat* seat = nullptr;
     ext_idle_notifier_v1* notifier = nullptr;
     ext_idle_notification_v1* notification = nullptr;
     org_kde_kwin_idle* kdeIdle = nullptr;
     org_kde_kwin_idle_timeout* timeout = nullptr;
+    Globals globals;
 
     Connection() = default;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection() {
+        if (question != nullptr) {
+            wl_callback_destroy(question);
+        }
         if (notification != nullptr) {
             ext_idle_notification_v1_destroy(notification);
         }
@@ -136,52 +148,49 @@ struct IdleNotification::Connection {
             wl_display_disconnect(display);
         }
     }
+
+    // A round trip the compositor answers in turn, after everything asked before it.
+    bool ask(IdleNotification& watcher) {
+        question = wl_display_sync(display);
+        if (question == nullptr) {
+            return false;
+        }
+        wl_callback_add_listener(question, &doneListener, &watcher);
+        return wl_display_flush(display) >= 0 || errno == EAGAIN;
+    }
 };
 
 std::unique_ptr<IdleNotification> IdleNotification::watch(PollLoop& loop, double thresholdSeconds,
-                                                          Presence::IdleHandler handler) {
+                                                          Presence::IdleHandler handler,
+                                                          std::chrono::milliseconds answerBound) {
     wl_log_set_handler_client(quiet);
     auto connection = std::make_unique<Connection>();
-    connection->display = wl_display_connect(nullptr);
+    connection->display = connectWithoutWaiting();
     if (connection->display == nullptr) {
         return nullptr;
     }
-    Globals globals;
     connection->registry = wl_display_get_registry(connection->display);
     if (connection->registry == nullptr) {
         return nullptr;
     }
-    wl_registry_add_listener(connection->registry, &registryListener, &globals);
-    if (!boundedRoundTrip(connection->display) || globals.seat == 0 ||
-        (globals.notifier == 0 && globals.kdeIdle == 0)) {
-        return nullptr;
-    }
-    connection->seat = static_cast<wl_seat*>(
-        wl_registry_bind(connection->registry, globals.seat, &wl_seat_interface, 1));
+    wl_registry_add_listener(connection->registry, &registryListener, &connection->globals);
     auto watcher = std::make_unique<IdleNotification>(Token{}, std::move(connection), loop,
                                                       thresholdSeconds, std::move(handler));
-    Connection& bound = *watcher->connection_;
-    const auto timeoutMs = static_cast<std::uint32_t>(thresholdSeconds * 1000.0);
-    if (globals.notifier != 0) {
-        bound.notifier = static_cast<ext_idle_notifier_v1*>(
-            wl_registry_bind(bound.registry, globals.notifier, &ext_idle_notifier_v1_interface, 1));
-        bound.notification =
-            ext_idle_notifier_v1_get_idle_notification(bound.notifier, timeoutMs, bound.seat);
-        ext_idle_notification_v1_add_listener(bound.notification, &notificationListener,
-                                              watcher.get());
-    } else {
-        bound.kdeIdle = static_cast<org_kde_kwin_idle*>(
-            wl_registry_bind(bound.registry, globals.kdeIdle, &org_kde_kwin_idle_interface, 1));
-        bound.timeout = org_kde_kwin_idle_get_idle_timeout(bound.kdeIdle, bound.seat, timeoutMs);
-        org_kde_kwin_idle_timeout_add_listener(bound.timeout, &timeoutListener, watcher.get());
-    }
-    // The requests reach the compositor now; a refusal shows as a protocol error here.
-    if (!boundedRoundTrip(bound.display) || wl_display_get_error(bound.display) != 0) {
+    if (!watcher->connection_->ask(*watcher)) {
         return nullptr;
     }
-    watcher->handler_(false, loop.now());
-    loop.addSource(wl_display_get_fd(bound.display),
-                   [self = watcher.get()] { return self->pump(); });
+    watcher->deadline_ = std::chrono::steady_clock::now() + answerBound;
+    const std::weak_ptr<void> alive = watcher->alive_;
+    loop.addSource(
+        wl_display_get_fd(watcher->connection_->display),
+        [self = watcher.get(), alive] { return !alive.expired() && self->pump(); },
+        [self = watcher.get(), alive]() -> std::optional<std::chrono::milliseconds> {
+            if (alive.expired() || self->stage_ == Stage::watching || self->stage_ == Stage::over) {
+                return std::nullopt;
+            }
+            return std::chrono::ceil<std::chrono::milliseconds>(self->deadline_ -
+                                                                std::chrono::steady_clock::now());
+        });
     return watcher;
 }
 
@@ -191,13 +200,49 @@ IdleNotification::IdleNotification(Token, std::unique_ptr<Connection> connection
       handler_(std::move(handler)) {}
 
 IdleNotification::~IdleNotification() {
-    if (!lost_) {
+    if (stage_ != Stage::over) {
         loop_.forgetDescriptor(wl_display_get_fd(connection_->display));
     }
 }
 
+// The compositor answered the round trip asked last: first with its globals, then having
+// taken the notification's request.
+void IdleNotification::answered() {
+    Connection& bound = *connection_;
+    wl_callback_destroy(bound.question);
+    bound.question = nullptr;
+    if (stage_ == Stage::confirming) {
+        stage_ = Stage::watching;
+        // The protocols count the timeout from the notification's creation: active at the start.
+        handler_(false, loop_.now());
+        return;
+    }
+    const Globals& globals = bound.globals;
+    if (globals.seat == 0 || (globals.notifier == 0 && globals.kdeIdle == 0)) {
+        stage_ = Stage::refused;
+        return;
+    }
+    bound.seat = static_cast<wl_seat*>(
+        wl_registry_bind(bound.registry, globals.seat, &wl_seat_interface, 1));
+    const auto timeoutMs = static_cast<std::uint32_t>(threshold_ * 1000.0);
+    if (globals.notifier != 0) {
+        bound.notifier = static_cast<ext_idle_notifier_v1*>(
+            wl_registry_bind(bound.registry, globals.notifier, &ext_idle_notifier_v1_interface, 1));
+        bound.notification =
+            ext_idle_notifier_v1_get_idle_notification(bound.notifier, timeoutMs, bound.seat);
+        ext_idle_notification_v1_add_listener(bound.notification, &notificationListener, this);
+    } else {
+        bound.kdeIdle = static_cast<org_kde_kwin_idle*>(
+            wl_registry_bind(bound.registry, globals.kdeIdle, &org_kde_kwin_idle_interface, 1));
+        bound.timeout = org_kde_kwin_idle_get_idle_timeout(bound.kdeIdle, bound.seat, timeoutMs);
+        org_kde_kwin_idle_timeout_add_listener(bound.timeout, &timeoutListener, this);
+    }
+    // A refusal of the requests shows as a protocol error before this answer.
+    stage_ = bound.ask(*this) ? Stage::confirming : Stage::refused;
+}
+
 void IdleNotification::changed(bool idle) {
-    if (idle == idle_) {
+    if (stage_ != Stage::watching || idle == idle_) {
         return;
     }
     idle_ = idle;
@@ -205,20 +250,27 @@ void IdleNotification::changed(bool idle) {
     handler_(idle, loop_.now() - (idle ? threshold_ : 0.0));
 }
 
-// What arrived, read without waiting. A connection the compositor closed (it went, or refused
-// a request) leaves the loop: the window source says what became of the desktop.
+// What arrived, read without waiting. A connection the compositor closed after the watch
+// began (it went) leaves the loop: the window source says what became of the desktop. Before
+// that, a compositor that offers neither protocol, refuses, goes or does not answer in time
+// cannot tell idleness, and the handler hears so once.
 bool IdleNotification::pump() {
-    if (lost_) {
+    if (stage_ == Stage::over) {
         return false;
     }
     wl_display* display = connection_->display;
     const std::optional<int> handled = dispatchWithoutWaiting(display);
-    if (!handled) {
-        lost_ = true;
-        loop_.forgetDescriptor(wl_display_get_fd(display));
-        return false;
+    const bool lost = !handled || stage_ == Stage::refused;
+    if (!lost && (stage_ == Stage::watching || std::chrono::steady_clock::now() < deadline_)) {
+        return *handled > 0;
     }
-    return *handled > 0;
+    const bool told = stage_ == Stage::watching;
+    stage_ = Stage::over;
+    loop_.forgetDescriptor(wl_display_get_fd(display));
+    if (!told) {
+        handler_(std::nullopt, loop_.now()); // last: the handler may let this watch go
+    }
+    return false;
 }
 
 } // namespace platform::wayland

@@ -7,6 +7,7 @@
 
 #include "Platform.hpp"
 
+#include <chrono>
 #include <memory>
 
 namespace platform {
@@ -17,12 +18,18 @@ namespace platform::wayland {
 
 class IdleNotification {
 public:
-    // Connects to the display WAYLAND_DISPLAY names, on a connection of its own; null when there
-    // is none, the compositor offers neither protocol or no seat, or does not answer within a
-    // second. The protocols count the timeout from the notification's creation: the state at
-    // the start is active.
-    static std::unique_ptr<IdleNotification> watch(PollLoop& loop, double thresholdSeconds,
-                                                   Presence::IdleHandler handler);
+    // How long the compositor may take to answer the first requests: KWin, busy loading the
+    // probe's focus script, has taken more than a second.
+    static constexpr std::chrono::milliseconds defaultAnswerBound{10'000};
+
+    // Connects to the display WAYLAND_DISPLAY names, on a connection of its own, and asks for
+    // one notification with the threshold as its timeout, without waiting for the answer. The
+    // handler then tells active once the compositor has taken the request, or absent when it
+    // offers neither protocol or no seat, refuses, goes or does not answer within answerBound.
+    // Null when there is no display to connect to.
+    static std::unique_ptr<IdleNotification>
+    watch(PollLoop& loop, double thresholdSeconds, Presence::IdleHandler handler,
+          std::chrono::milliseconds answerBound = defaultAnswerBound);
     ~IdleNotification();
     IdleNotification(const IdleNotification&) = delete;
     IdleNotification& operator=(const IdleNotification&) = delete;
@@ -30,20 +37,32 @@ public:
     struct Connection;
     // From the protocol's listeners.
     void changed(bool idle);
+    void answered();
 
     struct Token {};
     IdleNotification(Token, std::unique_ptr<Connection> connection, PollLoop& loop,
                      double thresholdSeconds, Presence::IdleHandler handler);
 
 private:
+    enum class Stage {
+        asking,     // for the globals
+        confirming, // that the notification was taken
+        watching,
+        refused, // neither protocol or no seat: told at the end of this turn
+        over,
+    };
+
     bool pump();
 
     std::unique_ptr<Connection> connection_;
     PollLoop& loop_;
     double threshold_;
     Presence::IdleHandler handler_;
+    Stage stage_ = Stage::asking;
+    std::chrono::steady_clock::time_point deadline_;
     bool idle_ = false;
-    bool lost_ = false;
+    // The loop keeps the pump after this watch has gone; it asks this first.
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace platform::wayland
