@@ -39,8 +39,23 @@ class Lines:
                     del self.lines[:seen]
                     return event
             if time.monotonic() >= deadline:
-                raise AssertionError(f"no matching line in {timeout}s; got {self.lines}")
+                raise AssertionError(f"no matching line in {timeout}s; got {self.lines}"
+                                     f"{self._errors()}")
             self._read(deadline - time.monotonic())
+
+    def _errors(self):
+        """What the probe has written to standard error so far, read without waiting, for a
+        failure's message."""
+        stream = self.process.stderr
+        if stream is None or stream.closed:
+            return ""
+        text = b""
+        while len(text) < 65536 and select.select([stream], [], [], 0)[0]:
+            chunk = os.read(stream.fileno(), 65536)
+            if not chunk:
+                break
+            text += chunk
+        return f"; standard error: {text.decode(errors='replace')!r}" if text else ""
 
     def quiet_for(self, seconds):
         """Everything written during the next seconds."""
