@@ -14,6 +14,8 @@ import subprocess
 import tempfile
 import time
 
+from lines import PATIENCE
+
 
 # The KWin sessions' input program (test_presence.py sets it).
 POINTER_NUDGE = None
@@ -50,7 +52,7 @@ def enable_accessibility(env, prefix=()):
 
 
 def wait_until(condition, what, timeout=10.0):
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + timeout * PATIENCE
     while not (result := condition()):
         if time.monotonic() > deadline:
             raise AssertionError(f"the desktop did not get there: {what}")

@@ -5,6 +5,11 @@ import os
 import select
 import time
 
+# How much longer than on an idle machine a wait for what must come may last: a user's machine
+# is busy (two builds beside the tests on 2 cores made 5 s waits miss). What comes returns the
+# wait at once; only a failure takes the whole time. ORVEL_TEST_PATIENCE sets it.
+PATIENCE = float(os.environ.get("ORVEL_TEST_PATIENCE", "3"))
+
 
 class Lines:
     """Reads a process's standard output line by line, with time limits."""
@@ -28,7 +33,9 @@ class Lines:
         return True
 
     def wait_for(self, predicate, timeout=5.0):
-        """The first new event that satisfies predicate; fails after timeout."""
+        """The first new event that satisfies predicate; fails after timeout (times the
+        patience)."""
+        timeout *= PATIENCE
         deadline = time.monotonic() + timeout
         seen = 0
         while True:

@@ -9,7 +9,7 @@ import time
 import unittest
 
 import desktops
-from lines import Lines
+from lines import PATIENCE, Lines
 
 DESKTOP, PROBE, CLIENT, SCRIPT = sys.argv[1:5]
 desktops.POINTER_NUDGE = sys.argv[5] if len(sys.argv) > 5 else None
@@ -50,6 +50,12 @@ class Presence(unittest.TestCase):
             Presence.errors = process.stderr.read().decode()
             process.stderr.close()
 
+    def assertAround(self, moment, expected):
+        """A moment the probe tells or a line arrives: never early, and late only by what a
+        busy machine adds."""
+        self.assertGreaterEqual(moment, expected - TOLERANCE)
+        self.assertLessEqual(moment, expected + TOLERANCE * PATIENCE)
+
     def input_now(self):
         self.session.user_input()
         return time.time()
@@ -67,19 +73,19 @@ class Presence(unittest.TestCase):
         idle = lines.wait_for(lambda e: e["type"] == "idle", timeout=THRESHOLD + 3)
         arrived = time.time()
         self.assertEqual(idle["idle"], True)
-        self.assertAlmostEqual(arrived, last_input + THRESHOLD, delta=TOLERANCE)
-        self.assertAlmostEqual(idle["ts"] / 1000, last_input, delta=TOLERANCE)
+        self.assertAround(arrived, last_input + THRESHOLD)
+        self.assertAround(idle["ts"] / 1000, last_input)
         # Idle it stays, without a second line.
         self.assertEqual([e for e in lines.quiet_for(2) if e["type"] == "idle"], [])
         back = self.input_now()
         active = lines.wait_for(lambda e: e["type"] == "idle", timeout=TOLERANCE + 1)
         self.assertEqual(active["idle"], False)
-        self.assertAlmostEqual(active["ts"] / 1000, back, delta=TOLERANCE)
-        self.assertAlmostEqual(time.time(), back, delta=TOLERANCE + 0.5)
+        self.assertAround(active["ts"] / 1000, back)
+        self.assertAround(time.time(), back + 0.5)
         # And the next idle counts from the latest input.
         idle = lines.wait_for(lambda e: e["type"] == "idle", timeout=THRESHOLD + 3)
         self.assertEqual(idle["idle"], True)
-        self.assertAlmostEqual(idle["ts"] / 1000, back, delta=TOLERANCE)
+        self.assertAround(idle["ts"] / 1000, back)
         self.stop_probe(process)
         # The desktop the probe chose itself tells idleness.
         self.assertNotIn("Leerlauf", self.errors)
