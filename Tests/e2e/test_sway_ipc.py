@@ -53,7 +53,8 @@ def tree(*windows, workspace_focused=False, scratchpad=()):
 class FakeSway:
     """Answers SUBSCRIBE and GET_TREE; events go to the connection that subscribed. A socket
     that does not answer: with answers "none" it answers nothing, with "subscription" only the
-    subscription, with "half" it stops inside its first reply."""
+    subscription, with "half" it stops inside its first reply; with "full" it accepts no
+    connection and its backlog is full."""
 
     def __init__(self, initial_tree, answers="all"):
         self.answers = answers
@@ -62,10 +63,22 @@ class FakeSway:
         self.tree = initial_tree
         self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.server.bind(self.path)
-        self.server.listen(4)
         self.subscriber = None
         self.subscribed = threading.Event()
         self.connections = []
+        if answers == "full":
+            self.server.listen(0)
+            while True:
+                waiting = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                waiting.setblocking(False)
+                try:
+                    waiting.connect(self.path)
+                except BlockingIOError:
+                    waiting.close()
+                    break
+                self.connections.append(waiting)
+            return
+        self.server.listen(4)
         threading.Thread(target=self.serve, daemon=True).start()
 
     def serve(self):
@@ -270,7 +283,7 @@ class SwayIpc(unittest.TestCase):
         self.assertEqual(json.loads(out.splitlines()[1])["title"], "Start")
 
     def test_socket_that_does_not_answer_in_time(self):
-        for answers in ("none", "subscription", "half"):
+        for answers in ("none", "subscription", "half", "full"):
             with self.subTest(answers=answers):
                 self.sway.close()
                 self.sway = FakeSway(tree(self.foot), answers)
