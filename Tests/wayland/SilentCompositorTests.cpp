@@ -1,6 +1,7 @@
-// The compositor's idle watch asks without waiting: a compositor that never answers, whose
-// backlog is full or that offers no idle protocol holds the loop for no turn, and the handler
-// hears once that idleness cannot be told.
+// Compositors that never answer, whose backlog is full or that offer nothing hold the probe for
+// no longer than a bound: the connect does not wait, a desktop's start waits its bound, and the
+// idle watch asks without waiting, its handler hearing once that idleness cannot be told.
+#include "DisplayConnect.hpp"
 #include "IdleNotification.hpp"
 #include "posix/Descriptor.hpp"
 #include "posix/PollLoop.hpp"
@@ -17,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <wayland-client.h>
 #include <wayland-server-core.h>
 
 namespace {
@@ -27,7 +29,7 @@ using platform::PollLoop;
 using platform::wayland::IdleNotification;
 
 // A runtime folder of the test's own, with WAYLAND_DISPLAY naming a socket in it.
-class IdleNotificationTest : public ::testing::Test {
+class SilentCompositor : public ::testing::Test {
 protected:
     void SetUp() override {
         char folder[] = "/tmp/orvel-idle-XXXXXX";
@@ -81,7 +83,7 @@ protected:
     std::string runtime_;
 };
 
-TEST_F(IdleNotificationTest, ACompositorThatNeverAnswersIsUnknownAfterTheBound) {
+TEST_F(SilentCompositor, ACompositorThatNeverAnswersIsUnknownAfterTheBound) {
     const Descriptor compositor = listening(8);
     ASSERT_TRUE(compositor);
     bool watching = false;
@@ -89,7 +91,16 @@ TEST_F(IdleNotificationTest, ACompositorThatNeverAnswersIsUnknownAfterTheBound) 
     EXPECT_TRUE(watching);
 }
 
-TEST_F(IdleNotificationTest, ACompositorWhoseBacklogIsFullIsNoDisplay) {
+TEST_F(SilentCompositor, ARoundTripAtTheStartWaitsItsBoundAtMost) {
+    const Descriptor compositor = listening(8);
+    ASSERT_TRUE(compositor);
+    wl_display* display = platform::wayland::connectDisplay();
+    ASSERT_NE(display, nullptr);
+    EXPECT_FALSE(platform::wayland::roundTripWithin(display, 300ms));
+    wl_display_disconnect(display);
+}
+
+TEST_F(SilentCompositor, ACompositorWhoseBacklogIsFullIsNoDisplay) {
     const Descriptor compositor = listening(0);
     ASSERT_TRUE(compositor);
     // Fill the backlog: the kernel takes one connection more than it is asked to.
@@ -100,13 +111,13 @@ TEST_F(IdleNotificationTest, ACompositorWhoseBacklogIsFullIsNoDisplay) {
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     while (waiting.size() < 16) {
         Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
-            0) {
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             break;
         }
         waiting.push_back(std::move(fd));
     }
     ASSERT_LT(waiting.size(), 16u);
+    EXPECT_EQ(platform::wayland::connectDisplay(), nullptr);
     bool watching = true;
     EXPECT_TRUE(answers(300ms, watching).empty());
     EXPECT_FALSE(watching);
@@ -114,7 +125,7 @@ TEST_F(IdleNotificationTest, ACompositorWhoseBacklogIsFullIsNoDisplay) {
 
 // A compositor that offers no idle protocol (GNOME's) says so in its first answer, long
 // before the bound.
-TEST_F(IdleNotificationTest, ACompositorWithoutTheProtocolsIsUnknownFromItsAnswer) {
+TEST_F(SilentCompositor, ACompositorWithoutTheProtocolsIsUnknownFromItsAnswer) {
     wl_display* display = wl_display_create();
     ASSERT_NE(display, nullptr);
     ASSERT_EQ(wl_display_add_socket(display, "compositor"), 0);
@@ -125,6 +136,10 @@ TEST_F(IdleNotificationTest, ACompositorWithoutTheProtocolsIsUnknownFromItsAnswe
             wl_display_flush_clients(display);
         }
     });
+    wl_display* client = platform::wayland::connectDisplay();
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(platform::wayland::roundTripWithin(client, 10s));
+    wl_display_disconnect(client);
     bool watching = false;
     const auto heard = answers(60s, watching);
     stop = true;

@@ -1,5 +1,6 @@
 #include "IdleNotification.hpp"
 
+#include "DisplayConnect.hpp"
 #include "DisplayEvents.hpp"
 #include "ext-idle-notify-v1-client.h"
 #include "kde-idle-client.h"
@@ -45,46 +46,6 @@ void onDone(void* data, wl_callback*, std::uint32_t) {
     static_cast<IdleNotification*>(data)->answered();
 }
 constexpr wl_callback_listener doneListener{onDone};
-
-// The socket libwayland would connect to, connected without waiting: a compositor whose
-// backlog is full never holds the probe in connect(). WAYLAND_SOCKET (a connection the parent
-// made) is libwayland's own to take.
-wl_display* connectWithoutWaiting() {
-    if (const char* inherited = std::getenv("WAYLAND_SOCKET"); inherited != nullptr) {
-        return wl_display_connect(nullptr);
-    }
-    const char* named = std::getenv("WAYLAND_DISPLAY");
-    const std::string name = named != nullptr && *named != '\0' ? named : "wayland-0";
-    std::string path = name;
-    if (!name.starts_with('/')) {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (runtime == nullptr || *runtime == '\0') {
-            return nullptr;
-        }
-        path = std::string(runtime) + "/" + name;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        return nullptr;
-    }
-    std::memcpy(address.sun_path, path.data(), path.size());
-    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd) {
-        return nullptr;
-    }
-    int connected = -1;
-    do {
-        connected =
-            ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (connected != 0 && errno == EINTR);
-    // A Unix socket connects at once or not at all (EAGAIN: the backlog is full).
-    const int flags = connected == 0 ? ::fcntl(fd.get(), F_GETFL) : -1;
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return nullptr;
-    }
-    return wl_display_connect_to_fd(fd.release()); // closes the descriptor if it fails
-}
 
 void idled(void* data, ext_idle_notification_v1*) {
     static_cast<IdleNotification*>(data)->changed(true);
@@ -165,7 +126,7 @@ std::unique_ptr<IdleNotification> IdleNotification::watch(PollLoop& loop, double
                                                           std::chrono::milliseconds answerBound) {
     wl_log_set_handler_client(quiet);
     auto connection = std::make_unique<Connection>();
-    connection->display = connectWithoutWaiting();
+    connection->display = connectDisplay();
     if (connection->display == nullptr) {
         return nullptr;
     }
