@@ -276,14 +276,16 @@ class PeersThatHoldOn(unittest.TestCase):
         self.windows = desktops.TestClient([CLIENT], self.env, "firefox-esr")
         self.cleanups.append(self.windows.end)
         self.names = iter(range(1, 1000))
+        # Where applications register: the launcher's own bus once there is one.
+        self.application_bus = self.bus_address
 
     def tearDown(self):
         for cleanup in reversed(self.cleanups):
             cleanup()
 
-    def helper(self, script, *arguments, bus=None):
-        """One of the fakes, once it is ready: its end (also left to tearDown) and its first
-        line."""
+    def helper(self, script, *arguments, bus=None, lines=1):
+        """One of the fakes, once it is ready: its end (also left to tearDown) and the words of
+        its first line, then its next lines - 1 lines."""
         env = dict(self.env)
         if bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = bus
@@ -303,13 +305,21 @@ class PeersThatHoldOn(unittest.TestCase):
         self.cleanups.append(end)
         ready = process.stdout.readline().split()
         self.assertTrue(ready and ready[0] == "ready", script)
+        ready += [process.stdout.readline().strip() for _ in range(lines - 1)]
         return end, ready
 
     def launcher(self, address):
-        """The accessibility bus's launcher, installed as the system installs it; its end."""
-        end, ready = self.helper("fake_bus_launcher.py", "installed", address, "on")
+        """The accessibility bus's launcher, installed as the system installs it, which answers
+        address ("own": that of the bus it runs itself, as the real launcher does, which the
+        applications started after it join); its end."""
+        own = address == "own"
+        end, ready = self.helper("fake_bus_launcher.py", "installed",
+                                 "run:/usr/bin/dbus-daemon" if own else address, "on",
+                                 lines=2 if own else 1)
         # Its copy of the interpreter goes with it, also when it had to be killed.
         self.cleanups.append(lambda: shutil.rmtree(ready[2], ignore_errors=True))
+        if own:
+            self.application_bus = ready[3]
         return end
 
     def held(self, kind):
@@ -321,7 +331,7 @@ class PeersThatHoldOn(unittest.TestCase):
         """An application on the accessibility bus with a browser's frame and page, which names
         direct for direct calls; its pid and its end."""
         end, ready = self.helper("fake_accessible_app.py", "browser", direct,
-                                 bus=self.bus_address)
+                                 bus=self.application_bus)
         return int(ready[1]), end
 
     def browser_window(self, pid):
@@ -364,7 +374,7 @@ class PeersThatHoldOn(unittest.TestCase):
         self.assertEqual(written[1]["bundleId"], "firefox-esr")
 
     def test_an_application_whose_own_socket_never_takes_the_connection(self):
-        self.launcher(self.bus_address)
+        self.launcher("own")
         for kind in ("full", "mute"):
             with self.subTest(kind=kind):
                 pid, end_holder = self.application(direct=self.held(kind))
@@ -401,7 +411,7 @@ class PeersThatHoldOn(unittest.TestCase):
         self.check_the_probe_is_not_held(self.browser_window(pid))
 
     def test_an_application_that_never_answers(self):
-        self.launcher(self.bus_address)
+        self.launcher("own")
         pid, _ = self.application()
         xid = self.browser_window(pid)
         os.kill(pid, signal.SIGSTOP)
@@ -409,7 +419,7 @@ class PeersThatHoldOn(unittest.TestCase):
         self.check_the_probe_is_not_held(xid)
 
     def test_a_host_that_never_reads(self):
-        self.launcher(self.bus_address)
+        self.launcher("own")
         pid, _ = self.application()
         browser_xid = self.browser_window(pid)
         for flags in (["--once"], ["--exit-on-stdin-eof"]):
