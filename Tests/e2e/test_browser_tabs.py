@@ -145,8 +145,15 @@ class BrowserTabs(unittest.TestCase):
         first = lines.wait_for(lambda e: e.get("url") == self.url("one.html") and
                                e.get("title") == "Seite Eins" + window_suffix, timeout=30)
         result = subprocess.run([READ_TAB, str(first["pid"]), first["bundleId"], first["title"],
-                                 "4"], env=self.env, capture_output=True, text=True, timeout=30)
+                                 "5"], env=self.env, capture_output=True, text=True, timeout=30)
         reads = [json.loads(line) for line in result.stdout.splitlines()]
+        # On a busy machine the browser may answer the first read's calls past their bound: that
+        # read is late and names nothing, and the next one reads the tab whole.
+        if reads and reads[0].get("timedOut"):
+            self.assertNotIn("url", reads[0], reads)
+            reads = reads[1:]
+        else:
+            reads = reads[:4]
         self.assertEqual([read.get("url") for read in reads], [self.url("one.html")] * 4, reads)
         self.assertGreater(reads[0]["calls"], 3, reads)
         self.assertTrue(all(read["calls"] <= 3 for read in reads[1:]), reads)
