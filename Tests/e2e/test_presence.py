@@ -66,10 +66,18 @@ class Presence(unittest.TestCase):
         lines.wait_for(lambda e: e["type"] == "status")
         first = lines.wait_for(lambda e: e["type"] == "idle")
         self.assertEqual(first["idle"], False)
-        # Input every half threshold keeps the user present.
-        for _ in range(4):
-            time.sleep(THRESHOLD / 2)
+        # Input at short pauses keeps the user present. The pauses are short, so that a busy
+        # machine's slow input calls still leave no gap near the threshold.
+        # The premise is checked: from the start of one input call to the end of the next, less
+        # than the threshold less the tolerance.
+        previous_start = time.time()
+        for _ in range(8):
+            time.sleep(THRESHOLD / 8)
+            started = time.time()
             last_input = self.input_now()
+            self.assertLess(last_input - previous_start, THRESHOLD - TOLERANCE,
+                            "the machine was too busy to keep the input coming")
+            previous_start = started
         idle = lines.wait_for(lambda e: e["type"] == "idle", timeout=THRESHOLD + 3)
         arrived = time.time()
         self.assertEqual(idle["idle"], True)
